@@ -1,0 +1,16 @@
+#pragma once
+
+#include <miniaudio.h>
+
+#include "capture/capture_bridge.h"
+
+// The recording format: WAV, signed 16-bit, mono, 16000 frames per second.
+ma_encoder_config MakeEncoderConfig();
+
+// The capture device configuration: the library's defaults (default device, shared mode,
+// default periods) with the format, channels and rate taken from the opened encoder, so the
+// device delivers exactly what the file declares.
+ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bridge);
+
+// The capture callback: appends the block to the file, then publishes its peak level.
+void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_uint32 frameCount);

@@ -1,0 +1,18 @@
+#pragma once
+
+// The recording overlay, created, pumped, repainted and destroyed on the main thread.
+
+// Registers the window class, makes the fonts, creates, shows and paints the window.
+// Returns false when there is no window; the caller records on without it.
+bool CreateOverlay();
+
+// Destroys the window and fonts that exist and unregisters the class; safe after any
+// outcome of CreateOverlay.
+void DestroyOverlay();
+
+// Dispatches every window message waiting in the calling thread's queue, without waiting.
+void PumpWindowMessages();
+
+// Marks the overlay's whole client area for repainting, without erasing; nothing when
+// there is no window.
+void RequestOverlayRepaint();

@@ -1,0 +1,13 @@
+// Platforms without the overlay window: creation fails and the recorder runs on with
+// standard input as its only control.
+#include "overlay/overlay.h"
+
+bool CreateOverlay() {
+  return false;
+}
+
+void DestroyOverlay() {}
+
+void PumpWindowMessages() {}
+
+void RequestOverlayRepaint() {}

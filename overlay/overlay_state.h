@@ -1,0 +1,19 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+constexpr int kLevelHistoryLength = 64;
+
+// The overlay's process-wide state. The window and font handles are held as opaque
+// pointers (HWND, HFONT on Windows) so the portable code needs no windows.h.
+struct OverlayState {
+  void* overlayWindow;
+  void* labelFont;
+  void* glyphFont;
+  int32_t currentLevel;                         // latest clamped level, 0..1000
+  int32_t levelHistory[kLevelHistoryLength];    // oldest at 0, newest at 63
+  std::atomic<bool> actionTaken;                // set once by the first button report
+};
+
+extern OverlayState gOverlayState;

@@ -1,0 +1,5 @@
+#include "recorder/recorder.h"
+
+int main(int argc, char** argv) {
+  return RunRecorder(argc, argv);
+}

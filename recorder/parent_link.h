@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Every line the recorder sends its parent. Standard output carries the messages and is
+// flushed after each complete line; standard error carries ERROR and WARNING lines and
+// flushes pending standard output first, as if tied to it.
+
+// Makes standard error unbuffered and keeps a parent that stopped reading from killing
+// the recorder (write failures are ignored instead).
+void ConfigureStandardStreams();
+
+// The level line for a level in thousandths of full scale: "LEVEL 0.500\n".
+std::string FormatLevelLine(int32_t level);
+
+void WriteReady();
+void WriteLevel(int32_t level);
+void WriteAction(const char* name);
+void WriteStopped(const std::string& outputPath);
+void WriteCancelled();
+
+// "ERROR <text>\n" or "WARNING <text>\n" on standard error.
+void WriteErrorLine(const char* text);
+void WriteErrorWithResult(const char* text, int result);  // "ERROR <text><result>\n"
+void WriteWarningLine(const char* text);

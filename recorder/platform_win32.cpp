@@ -1,0 +1,5 @@
+#include "recorder/platform.h"
+
+void IgnoreBrokenPipe() {}
+
+void QuietAudioClientLibraries() {}

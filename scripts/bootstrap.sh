@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the recorder need.
+# Idempotent: packages already present are left alone. Must run as root (or with sudo available).
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  cmake ninja-build make g++ git python3 clang-format binutils-mingw-w64-x86-64
+  googletest libgtest-dev
+  g++-mingw-w64-x86-64-posix
+  wine64
+  xvfb xdotool openbox x11-utils imagemagick
+  pulseaudio pulseaudio-utils sox libsox-fmt-pulse
+)
+
+missing() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+# miniaudio is packaged from Debian 13 on; take just that package from trixie, pinned low so
+# nothing else on this Debian 12 system is upgraded.
+add_trixie_source() {
+  local list=/etc/apt/sources.list.d/orlenda-trixie.sources
+  local pin=/etc/apt/preferences.d/orlenda-trixie
+  local mirror
+  mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
+  if [ ! -f "$list" ]; then
+    printf 'Types: deb\nURIs: %s\nSuites: trixie\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$mirror" | $SUDO tee "$list" >/dev/null
+  fi
+  if [ ! -f "$pin" ]; then
+    printf 'Package: *\nPin: release n=trixie\nPin-Priority: 100\n' | $SUDO tee "$pin" >/dev/null
+  fi
+}
+
+need=$(missing "${packages[@]}" libminiaudio-dev)
+if [ -z "$need" ]; then
+  echo "bootstrap: everything is installed"
+  exit 0
+fi
+
+add_trixie_source
+# A mirror in mid-sync can fail on Contents files; the package lists are all that is needed.
+$SUDO apt-get update -o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false ||
+  echo "bootstrap: apt-get update reported errors; trying the install anyway" >&2
+
+base_need=$(missing "${packages[@]}")
+if [ -n "$base_need" ]; then
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y --no-install-recommends $base_need
+fi
+if [ -n "$(missing libminiaudio-dev)" ]; then
+  $SUDO apt-get install -y --no-install-recommends -t trixie libminiaudio-dev
+fi
+echo "bootstrap: done"

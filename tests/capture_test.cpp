@@ -1,0 +1,145 @@
+#include "capture/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A temporary WAV path that is removed when the test ends.
+struct TempFile {
+  std::string path;
+  explicit TempFile(const char* name) : path(std::string(::testing::TempDir()) + name) {
+    std::remove(path.c_str());
+  }
+  ~TempFile() {
+    std::remove(path.c_str());
+  }
+  std::vector<unsigned char> Read() const {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+uint32_t ReadU32(const std::vector<unsigned char>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t ReadU16(const std::vector<unsigned char>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// An open encoder plus the device stand-in whose user data is the bridge.
+struct Capture {
+  ma_encoder encoder;
+  CaptureBridge bridge{nullptr, {0}};
+  ma_device device;
+  explicit Capture(const std::string& path) {
+    const ma_encoder_config config = MakeEncoderConfig();
+    EXPECT_EQ(ma_encoder_init_file(path.c_str(), &config, &encoder), MA_SUCCESS);
+    bridge.encoder = &encoder;
+    std::memset(&device, 0, sizeof device);
+    device.pUserData = &bridge;
+  }
+};
+
+TEST(Capture, DeviceConfigFollowsTheOpenedEncoder) {
+  TempFile file("config.wav");
+  Capture c(file.path);
+  const ma_device_config config = MakeCaptureConfig(c.encoder, &c.bridge);
+  EXPECT_EQ(config.deviceType, ma_device_type_capture);
+  EXPECT_EQ(config.sampleRate, 16000u);
+  EXPECT_EQ(config.capture.format, ma_format_s16);
+  EXPECT_EQ(config.capture.channels, 1u);
+  EXPECT_EQ(config.capture.pDeviceID, nullptr);
+  EXPECT_EQ(config.capture.shareMode, ma_share_mode_shared);
+  EXPECT_EQ(config.periodSizeInFrames, 0u);
+  EXPECT_EQ(config.dataCallback, &OnCaptureFrames);
+  EXPECT_EQ(config.pUserData, &c.bridge);
+  EXPECT_EQ(config.notificationCallback, nullptr);
+  ma_encoder_uninit(&c.encoder);
+}
+
+TEST(Capture, BlocksReachTheFileInOrderAndTheHeaderGetsTheirSizes) {
+  TempFile file("blocks.wav");
+  Capture c(file.path);
+  const uint32_t frames = 160;
+  std::vector<int16_t> block(frames);
+  for (int n = 0; n < 3; ++n) {
+    for (uint32_t i = 0; i < frames; ++i) {
+      block[i] = static_cast<int16_t>(n * 1000 + static_cast<int>(i));
+    }
+    OnCaptureFrames(&c.device, nullptr, block.data(), frames);
+  }
+  EXPECT_EQ(c.bridge.pendingLevel.load(), 2159 * 1000 / 32767);
+#ifdef _WIN32
+  // Windows writes straight to the file: while open, the header on disk still holds the
+  // placeholder sizes. (POSIX goes through a stdio buffer that may hold it yet.)
+  std::vector<unsigned char> open = file.Read();
+  ASSERT_GE(open.size(), 44u);
+  EXPECT_EQ(ReadU32(open, 4), 36u);
+  EXPECT_EQ(ReadU32(open, 40), 0u);
+#endif
+  ma_encoder_uninit(&c.encoder);
+
+  const std::vector<unsigned char> wav = file.Read();
+  const uint32_t dataBytes = 3 * frames * 2;
+  ASSERT_EQ(wav.size(), 44 + dataBytes);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(ReadU32(wav, 4), 36 + dataBytes);
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(ReadU32(wav, 16), 16u);
+  EXPECT_EQ(ReadU16(wav, 20), 1u);
+  EXPECT_EQ(ReadU16(wav, 22), 1u);
+  EXPECT_EQ(ReadU32(wav, 24), 16000u);
+  EXPECT_EQ(ReadU32(wav, 28), 32000u);
+  EXPECT_EQ(ReadU16(wav, 32), 2u);
+  EXPECT_EQ(ReadU16(wav, 34), 16u);
+  EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+  EXPECT_EQ(ReadU32(wav, 40), dataBytes);
+  for (int n = 0; n < 3; ++n) {
+    for (uint32_t i = 0; i < frames; i += 53) {
+      const size_t at = 44 + (n * frames + i) * 2;
+      EXPECT_EQ(static_cast<int16_t>(ReadU16(wav, at)), n * 1000 + static_cast<int>(i));
+    }
+  }
+}
+
+TEST(Capture, CallsWithoutSamplesOrEncoderWriteNothing) {
+  TempFile file("empty.wav");
+  Capture c(file.path);
+  c.bridge.pendingLevel.store(77);
+  const int16_t loud[4] = {32767, 32767, 32767, 32767};
+
+  OnCaptureFrames(&c.device, nullptr, nullptr, 4);  // no samples
+  OnCaptureFrames(&c.device, nullptr, loud, 0);     // no frames
+  c.bridge.encoder = nullptr;
+  OnCaptureFrames(&c.device, nullptr, loud, 4);  // no encoder
+  c.bridge.encoder = &c.encoder;
+  c.device.pUserData = nullptr;
+  OnCaptureFrames(&c.device, nullptr, loud, 4);  // no bridge
+  EXPECT_EQ(c.bridge.pendingLevel.load(), 77);
+
+  ma_encoder_uninit(&c.encoder);
+  const std::vector<unsigned char> wav = file.Read();
+  ASSERT_EQ(wav.size(), 44u);
+  EXPECT_EQ(ReadU32(wav, 4), 36u);
+  EXPECT_EQ(ReadU32(wav, 40), 0u);
+}
+
+TEST(Capture, AnExistingFileIsOverwrittenFromTheStart) {
+  TempFile file("existing.wav");
+  {
+    std::ofstream old(file.path, std::ios::binary);
+    old << std::string(5000, 'z');
+  }
+  Capture c(file.path);
+  ma_encoder_uninit(&c.encoder);
+  EXPECT_EQ(file.Read().size(), 44u);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "recorder/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Case {
+  const char* why;
+  std::vector<const char*> args;  // without the program name
+  const char* path;               // "" when the path is missing
+};
+
+TEST(FindOutputPath, Table) {
+  const Case cases[] = {
+      {"no arguments", {}, ""},
+      {"option alone, as the last argument", {"--output"}, ""},
+      {"plain option and value", {"--output", "a.wav"}, "a.wav"},
+      {"option last after other arguments", {"x", "y", "--output"}, ""},
+      {"empty value does not send the search on", {"--output", "", "--output", "b.wav"}, ""},
+      {"first option wins, others ignored", {"-v", "--output", "a.wav", "--output", "b.wav"}, "a.wav"},
+      {"the value is never examined as an option", {"--output", "--output"}, "--output"},
+      {"a value equal to the option, then more", {"--output", "--output", "c.wav"}, "--output"},
+      {"capitals do not match", {"--OUTPUT", "a.wav"}, ""},
+      {"joined by an equals sign does not match", {"--output=a.wav"}, ""},
+      {"joined, then a real option", {"--output=a.wav", "--output", "b.wav"}, "b.wav"},
+      {"a longer option does not match", {"--outputs", "a.wav"}, ""},
+      {"a shorter option does not match", {"--outpu", "a.wav"}, ""},
+      {"value with spaces kept as it is", {"--output", " my file.wav "}, " my file.wav "},
+      {"a value that looks like an option", {"--output", "-x"}, "-x"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"orlenda-recorder"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(FindOutputPath(static_cast<int>(argv.size()), argv.data()), c.path) << c.why;
+  }
+}
+
+}  // namespace
