@@ -77,12 +77,8 @@ TEST(Capture, BlocksReachTheFileInOrderAndTheHeaderGetsTheirSizes) {
   }
   EXPECT_EQ(c.bridge.pendingLevel.load(), 2159 * 1000 / 32767);
 #ifdef _WIN32
-  // Windows writes straight to the file: while open, the header on disk still holds the
-  // placeholder sizes. (POSIX goes through a stdio buffer that may hold it yet.)
-  std::vector<unsigned char> open = file.Read();
-  ASSERT_GE(open.size(), 44u);
-  EXPECT_EQ(ReadU32(open, 4), 36u);
-  EXPECT_EQ(ReadU32(open, 40), 0u);
+  // Held with no sharing while recording: nobody else can open it.
+  EXPECT_FALSE(std::ifstream(file.path, std::ios::binary).is_open());
 #endif
   ma_encoder_uninit(&c.encoder);
 

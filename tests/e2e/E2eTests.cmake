@@ -1,1 +1,39 @@
-# end-to-end tests are registered here
+# End-to-end suites: Python scripts (standard library only) that start the real executables.
+# The native build registers them for itself and, when the Windows build folder is given,
+# for the Windows executables under Wine, so that one ctest run covers both builds.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(ORLENDA_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build folder whose executables are tested under Wine")
+set(ORLENDA_ARTEFACTS "${CMAKE_BINARY_DIR}/artefacts")
+file(MAKE_DIRECTORY "${ORLENDA_ARTEFACTS}")
+
+# orlenda_e2e(NAME script PLATFORMS linux windows [LOCKS lock ...])
+function(orlenda_e2e name)
+  cmake_parse_arguments(E "" "SCRIPT" "PLATFORMS;LOCKS" ${ARGN})
+  foreach(platform IN LISTS E_PLATFORMS)
+    if(platform STREQUAL "linux")
+      set(exe "$<TARGET_FILE:orlenda-recorder>")
+      set(fault "$<TARGET_FILE:orlenda-fault-recorder>")
+    elseif(ORLENDA_WINDOWS_BUILD_DIR)
+      set(exe "${ORLENDA_WINDOWS_BUILD_DIR}/orlenda-recorder.exe")
+      set(fault "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-fault-recorder.exe")
+    else()
+      continue()
+    endif()
+    add_test(NAME ${platform}.e2e.${name}
+      COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/e2e/${E_SCRIPT}" -v)
+    set_tests_properties(${platform}.e2e.${name} PROPERTIES
+      ENVIRONMENT "ORLENDA_PLATFORM=${platform};ORLENDA_EXE=${exe};ORLENDA_FAULT_EXE=${fault};ORLENDA_ARTEFACTS=${ORLENDA_ARTEFACTS}"
+      TIMEOUT 600)
+    if(E_LOCKS)
+      set_tests_properties(${platform}.e2e.${name} PROPERTIES RESOURCE_LOCK "${E_LOCKS}")
+    endif()
+  endforeach()
+endfunction()
+
+if(ORLENDA_WINDOWS_BUILD_DIR)
+  # The cross-built unit tests, run under Wine.
+  add_test(NAME windows.unit
+    COMMAND /usr/lib/wine/wine64 "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-unit-tests.exe" --gtest_brief=1)
+endif()
+
+# Suites are registered below, one line each.

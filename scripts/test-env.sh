@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Sourced by the test and record commands: starts, once, the services that the recorder's
+# tests run against, and exports what the tests need to reach them.
+#   - a PulseAudio server with a null sink "mic", whose monitor is the default capture
+#     source, and a silent stream playing into it (a monitor with no stream delivers no frames)
+#   - an Xvfb display, 1920 x 1080 (ORLENDA_DISPLAY, default :71)
+#   - a Wine prefix of the tests' own, with PulseAudio as its audio driver, and a
+#     persistent wineserver so each start is fast
+# Everything started here is left running for later runs; nothing is started twice.
+
+ORLENDA_STATE=${ORLENDA_STATE:-/tmp/orlenda-test}
+mkdir -p "$ORLENDA_STATE"
+export XDG_RUNTIME_DIR="$ORLENDA_STATE/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export WINEPREFIX="$ORLENDA_STATE/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINE=/usr/lib/wine/wine64
+export DISPLAY=${ORLENDA_DISPLAY:-:71}
+unset PULSE_SERVER
+
+orlenda_start_pulse() {
+  if ! pactl info >/dev/null 2>&1; then
+    pulseaudio -D --exit-idle-time=-1 -n --load="module-null-sink sink_name=mic" \
+      --load=module-native-protocol-unix >"$ORLENDA_STATE/pulseaudio.log" 2>&1
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+  pactl set-default-source mic.monitor
+  pactl set-default-sink mic
+  if ! pgrep -f "orlenda-silence" >/dev/null 2>&1; then
+    # A named copy of sox, so that it can be found (and left alone) later.
+    (exec -a orlenda-silence sox -q -n -t pulseaudio mic synth 86400 sine 1000 vol 0 \
+      >/dev/null 2>&1 &)
+  fi
+}
+
+orlenda_start_display() {
+  local n=${DISPLAY#:}
+  if [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    (Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$ORLENDA_STATE/xvfb.log" 2>&1 &)
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  fi
+}
+
+orlenda_start_wine() {
+  if [ ! -f "$WINEPREFIX/.orlenda-ready" ]; then
+    DISPLAY= "$WINE" wineboot -i >"$ORLENDA_STATE/wineboot.log" 2>&1
+    DISPLAY= "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f \
+      >>"$ORLENDA_STATE/wineboot.log" 2>&1
+    /usr/lib/wine/wineserver -w
+    touch "$WINEPREFIX/.orlenda-ready"
+  fi
+  # A persistent server: each start of a Windows program takes well under a second.
+  /usr/lib/wine/wineserver -p
+}
+
+orlenda_start_pulse
+orlenda_start_display
+orlenda_start_wine

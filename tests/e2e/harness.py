@@ -1,0 +1,142 @@
+"""Drives the real recorder executables end to end: native, or the Windows build under Wine.
+
+The build under test comes from the environment that ctest sets:
+  ORLENDA_PLATFORM   "linux" or "windows"
+  ORLENDA_EXE        the recorder executable
+  ORLENDA_FAULT_EXE  the recorder with the device-failure seam
+  ORLENDA_ARTEFACTS  a folder for files worth keeping (screenshots)
+WINE, WINEPREFIX, DISPLAY and XDG_RUNTIME_DIR come from scripts/test-env.sh.
+"""
+
+import os
+import queue
+import subprocess
+import tempfile
+import threading
+import time
+import wave
+
+PLATFORM = os.environ.get("ORLENDA_PLATFORM", "linux")
+EXE = os.environ.get("ORLENDA_EXE", "")
+FAULT_EXE = os.environ.get("ORLENDA_FAULT_EXE", "")
+ARTEFACTS = os.environ.get("ORLENDA_ARTEFACTS", tempfile.gettempdir())
+WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+ON_WINDOWS = PLATFORM == "windows"
+EOL = b"\r\n" if ON_WINDOWS else b"\n"
+
+WARNING = b"WARNING recording overlay could not be created; keyboard controls remain available"
+
+
+def program_path(linux_path):
+    """The path as the recorder must be given it: Wine sees / as drive Z:."""
+    if ON_WINDOWS and linux_path.startswith("/"):
+        return "Z:" + linux_path.replace("/", "\\")
+    return linux_path
+
+
+def command(args, exe=None):
+    exe = exe or EXE
+    return ([WINE, exe] if ON_WINDOWS else [exe]) + list(args)
+
+
+class Recorder:
+    """One recorder process with pipes on its three streams; lines are read with timeouts."""
+
+    def __init__(self, args, exe=None, display=False, env=None):
+        child_env = dict(os.environ)
+        if not display:
+            child_env.pop("DISPLAY", None)  # no overlay: tests must not share one screen
+        if env:
+            child_env.update(env)
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(command(args, exe), stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=child_env)
+        self.lines = queue.Queue()
+        self.stdout = bytearray()
+        self.stderr = b""
+        self._reader = threading.Thread(target=self._read_stdout, daemon=True)
+        self._reader.start()
+        self._err_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._err_reader.start()
+
+    def _read_stdout(self):
+        for line in iter(self.proc.stdout.readline, b""):
+            self.stdout += line
+            self.lines.put((time.monotonic(), line))
+        self.lines.put((time.monotonic(), None))
+
+    def _read_stderr(self):
+        self.stderr = self.proc.stderr.read()
+
+    def next_line(self, timeout=10.0):
+        """The next complete stdout line with its end of line, or None at the end of output."""
+        return self.lines.get(timeout=timeout)[1]
+
+    def next_line_timed(self, timeout=10.0):
+        return self.lines.get(timeout=timeout)
+
+    def wait_for(self, prefix, timeout=10.0):
+        """Reads lines until one starts with prefix; returns it (raises on timeout or end)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            line = self.next_line(max(0.01, deadline - time.monotonic()))
+            if line is None:
+                raise AssertionError("output ended before %r" % prefix)
+            if line.startswith(prefix):
+                return line
+
+    def send(self, data):
+        self.proc.stdin.write(data)
+        self.proc.stdin.flush()
+
+    def close_stdin(self):
+        self.proc.stdin.close()
+
+    def finish(self, timeout=20.0):
+        """Waits for the exit; returns (exit code, all stdout bytes, all stderr bytes)."""
+        try:
+            if not self.proc.stdin.closed:
+                self.proc.stdin.close()
+        except BrokenPipeError:
+            pass
+        code = self.proc.wait(timeout=timeout)
+        self._reader.join(timeout)
+        self._err_reader.join(timeout)
+        return code, bytes(self.stdout), self.stderr
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def run(args, stdin=b"", exe=None, timeout=30.0, env=None):
+    """Runs the recorder to the end with the given standard input; (code, stdout, stderr)."""
+    child_env = dict(os.environ)
+    child_env.pop("DISPLAY", None)
+    if env:
+        child_env.update(env)
+    done = subprocess.run(command(args, exe), input=stdin, capture_output=True,
+                          timeout=timeout, env=child_env)
+    return done.returncode, done.stdout, done.stderr
+
+
+def read_wav(path):
+    """(channels, sample width, rate, frames as bytes) read by Python's own wave module."""
+    with wave.open(path, "rb") as w:
+        return w.getnchannels(), w.getsampwidth(), w.getframerate(), w.readframes(w.getnframes())
+
+
+def play_tone(seconds, volume=0.5, frequency=1000):
+    """Starts playing a sine into the null sink that the default capture device records."""
+    return subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", "mic", "synth", str(seconds),
+                             "sine", str(frequency), "vol", str(volume)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def temp_dir(test):
+    """A fresh folder removed after the test."""
+    d = tempfile.TemporaryDirectory(prefix="orlenda-e2e-")
+    test.addCleanup(d.cleanup)
+    return d.name
