@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sourced by the test and record commands: starts, once, the services that the recorder's
-# tests run against, and exports what the tests need to reach them.
+# Sourced by the test and record commands with the services wanted as arguments
+# (default: all three): starts each once and exports what the programs need to reach it.
+#   source scripts/test-env.sh [pulse] [display] [wine]
 #   - a PulseAudio server with a null sink "mic", whose monitor is the default capture
 #     source, and a silent stream playing into it (a monitor with no stream delivers no frames)
 #   - an Xvfb display, 1920 x 1080 (ORLENDA_DISPLAY, default :71)
@@ -10,14 +11,17 @@
 
 ORLENDA_STATE=${ORLENDA_STATE:-/tmp/orlenda-test}
 mkdir -p "$ORLENDA_STATE"
-export XDG_RUNTIME_DIR="$ORLENDA_STATE/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$ORLENDA_STATE/runtime" && chmod 700 "$ORLENDA_STATE/runtime"
 export WINEPREFIX="$ORLENDA_STATE/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINE=/usr/lib/wine/wine64
-export DISPLAY=${ORLENDA_DISPLAY:-:71}
-unset PULSE_SERVER
+case " ${*:-pulse display wine} " in
+  *" display "*) export DISPLAY=${ORLENDA_DISPLAY:-:71} ;;
+esac
+case " ${*:-pulse display wine} " in
+  *" pulse "*) export XDG_RUNTIME_DIR="$ORLENDA_STATE/runtime"; unset PULSE_SERVER ;;
+esac
 
 orlenda_start_pulse() {
   if ! pactl info >/dev/null 2>&1; then
@@ -54,6 +58,12 @@ orlenda_start_wine() {
   /usr/lib/wine/wineserver -p
 }
 
-orlenda_start_pulse
-orlenda_start_display
-orlenda_start_wine
+for service in "${@:-pulse display wine}"; do
+  for s in $service; do
+    case "$s" in
+      pulse) orlenda_start_pulse ;;
+      display) orlenda_start_display ;;
+      wine) orlenda_start_wine ;;
+    esac
+  done
+done

@@ -37,3 +37,4 @@ if(ORLENDA_WINDOWS_BUILD_DIR)
 endif()
 
 # Suites are registered below, one line each.
+orlenda_e2e(protocol SCRIPT recorder_e2e.py PLATFORMS linux windows LOCKS audio)
