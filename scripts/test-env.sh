@@ -31,10 +31,11 @@ orlenda_start_pulse() {
   fi
   pactl set-default-source mic.monitor
   pactl set-default-sink mic
-  if ! pgrep -f "orlenda-silence" >/dev/null 2>&1; then
-    # A named copy of sox, so that it can be found (and left alone) later.
-    (exec -a orlenda-silence sox -q -n -t pulseaudio mic synth 86400 sine 1000 vol 0 \
-      >/dev/null 2>&1 &)
+  local pidfile="$ORLENDA_STATE/silence.pid"
+  if ! { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }; then
+    sox -q -n -t pulseaudio mic synth 86400 sine 1000 vol 0 >/dev/null 2>&1 &
+    echo $! >"$pidfile"
+    disown $! 2>/dev/null || true
   fi
 }
 
