@@ -57,6 +57,10 @@ orlenda_start_wine() {
   fi
   # A persistent server: each start of a Windows program takes well under a second.
   /usr/lib/wine/wineserver -p
+  # The first program in a prefix starts Wine's resident services, which inherit its
+  # standard streams and keep them open for as long as the server lives; start them here on
+  # /dev/null, or a test reading a recorder's output to its end would wait for ever.
+  DISPLAY= "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 for service in "${@:-pulse display wine}"; do
