@@ -8,8 +8,10 @@ The build under test comes from the environment that ctest sets:
 WINE, WINEPREFIX, DISPLAY and XDG_RUNTIME_DIR come from scripts/test-env.sh.
 """
 
+import array
 import os
 import queue
+import struct
 import subprocess
 import tempfile
 import threading
@@ -140,3 +142,90 @@ def temp_dir(test):
     d = tempfile.TemporaryDirectory(prefix="orlenda-e2e-")
     test.addCleanup(d.cleanup)
     return d.name
+
+
+def run_in(folder, args, stdin=b"", exe=None, timeout=30.0):
+    """As run(), with the recorder's current folder set to folder."""
+    child_env = dict(os.environ)
+    child_env.pop("DISPLAY", None)
+    done = subprocess.run(command(args, exe), input=stdin, capture_output=True,
+                          timeout=timeout, env=child_env, cwd=folder)
+    return done.returncode, done.stdout, done.stderr
+
+
+def run_merged(args, stdin=b"", exe=None, timeout=30.0):
+    """Runs the recorder with standard error joined to standard output; (code, both streams)."""
+    child_env = dict(os.environ)
+    child_env.pop("DISPLAY", None)
+    done = subprocess.run(command(args, exe), input=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=timeout, env=child_env)
+    return done.returncode, done.stdout
+
+
+def output_lines(data):
+    """The lines of a stream without their ends; raises unless every line ends in EOL."""
+    if not data:
+        return []
+    if not data.endswith(EOL):
+        raise AssertionError("output does not end in a complete line: %r" % data[-40:])
+    lines = data[:-len(EOL)].split(EOL)
+    for line in lines:
+        if b"\n" in line or b"\r" in line:
+            raise AssertionError("line with a stray line end: %r" % line)
+    return lines
+
+
+def wait_until(predicate, timeout=10.0, interval=0.02):
+    """Polls predicate until it holds (True) or the timeout has passed (False)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if predicate():
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(interval)
+
+
+def file_size(path):
+    """The size of the file, or -1 when it does not exist."""
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return -1
+
+
+WAV_HEADER_FIELDS = ("riff", "riffSize", "wave", "fmt", "fmtSize", "formatTag", "channels",
+                     "sampleRate", "byteRate", "blockAlign", "bitsPerSample", "data", "dataSize")
+
+
+def wav_header(path):
+    """The fields of the first 44 bytes of a WAV file, by name (see WAV_HEADER_FIELDS)."""
+    with open(path, "rb") as f:
+        head = f.read(44)
+    if len(head) != 44:
+        raise AssertionError("%s holds only %d bytes" % (path, len(head)))
+    return dict(zip(WAV_HEADER_FIELDS, struct.unpack("<4sI4s4sIHHIIHH4sI", head)))
+
+
+def check_complete_wav(path):
+    """Raises unless path is a finished recording: the 44-byte header of 16-bit PCM, mono,
+    16000 Hz with the final sizes, no other chunk, and the same samples through Python's wave
+    module. Returns the samples as an array of signed 16-bit integers."""
+    head = wav_header(path)
+    size = os.path.getsize(path)
+    expected = {"riff": b"RIFF", "wave": b"WAVE", "fmt": b"fmt ", "fmtSize": 16, "formatTag": 1,
+                "channels": 1, "sampleRate": 16000, "byteRate": 32000, "blockAlign": 2,
+                "bitsPerSample": 16, "data": b"data"}
+    wrong = {k: head[k] for k in expected if head[k] != expected[k]}
+    if wrong:
+        raise AssertionError("%s: header fields %r" % (path, wrong))
+    data = head["dataSize"]
+    if data % 2 or head["riffSize"] != data + 36 or size != data + 44:
+        raise AssertionError("%s: data size %d, RIFF size %d, file length %d"
+                             % (path, data, head["riffSize"], size))
+    channels, width, rate, frames = read_wav(path)
+    if (channels, width, rate, len(frames)) != (1, 2, 16000, data):
+        raise AssertionError("%s through wave: %r" % (path, (channels, width, rate, len(frames))))
+    samples = array.array("h")
+    samples.frombytes(frames)
+    return samples
