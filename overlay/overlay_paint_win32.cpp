@@ -1,6 +1,76 @@
 #include "overlay/overlay_paint_win32.h"
 
+#include "overlay/overlay_layout.h"
+#include "overlay/overlay_state.h"
+#include "overlay/waveform_win32.h"
+
+namespace {
+
+constexpr COLORREF kBackgroundColour = RGB(21, 24, 26);
+constexpr COLORREF kFirstLabelColour = RGB(245, 245, 245);
+constexpr COLORREF kSecondLabelColour = RGB(183, 191, 194);
+constexpr COLORREF kConfirmColour = RGB(38, 125, 68);
+constexpr COLORREF kConfirmAnsweredColour = RGB(70, 70, 70);
+constexpr COLORREF kCancelColour = RGB(92, 92, 92);
+constexpr COLORREF kGlyphColour = RGB(255, 255, 255);
+constexpr UINT kLabelFormat = DT_SINGLELINE | DT_VCENTER;
+constexpr UINT kGlyphFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+
+// Selecting a font that could not be made would fail anyway; skip it and keep the current one.
+void SelectFontIfAny(HDC dc, void* font) {
+  if (font != nullptr) {
+    SelectObject(dc, static_cast<HFONT>(font));
+  }
+}
+
+void DrawClippedText(HDC dc, const wchar_t* text, RECT rect, UINT format) {
+  DrawTextW(dc, text, -1, &rect, format);
+}
+
+RECT ToRect(const OverlayRect& r) {
+  return RECT{r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace
+
+void PaintOverlayInto(HDC dc, const RECT& client) {
+  HBRUSH background = CreateSolidBrush(kBackgroundColour);
+  FillRect(dc, &client, background);
+  DeleteObject(background);
+
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kFirstLabelColour);
+  // Taken before any selection, so the device context gets its own font back even when the
+  // label font is missing and only the glyph font gets selected.
+  HGDIOBJ previousFont = GetCurrentObject(dc, OBJ_FONT);
+  SelectFontIfAny(dc, gOverlayState.labelFont);
+  DrawClippedText(dc, L"Orlenda", RECT{14, 34, 98, 56}, kLabelFormat);
+  SetTextColor(dc, kSecondLabelColour);
+  DrawClippedText(dc, L"Recording", RECT{14, 58, 98, 84}, kLabelFormat);
+
+  DrawWaveform(dc, client);
+
+  const ButtonRects buttons =
+      ComputeButtonRects(OverlayRect{client.left, client.top, client.right, client.bottom});
+  const RECT confirm = ToRect(buttons.confirm);
+  const RECT cancel = ToRect(buttons.cancel);
+  HBRUSH confirmBrush =
+      CreateSolidBrush(gOverlayState.actionTaken.load() ? kConfirmAnsweredColour : kConfirmColour);
+  HBRUSH cancelBrush = CreateSolidBrush(kCancelColour);
+  FillRect(dc, &confirm, confirmBrush);
+  FillRect(dc, &cancel, cancelBrush);
+  DeleteObject(confirmBrush);
+  DeleteObject(cancelBrush);
+
+  SelectFontIfAny(dc, gOverlayState.glyphFont);
+  SetTextColor(dc, kGlyphColour);
+  DrawClippedText(dc, L"\u2713", confirm, kGlyphFormat);
+  DrawClippedText(dc, L"\u00D7", cancel, kGlyphFormat);
+  SelectObject(dc, previousFont);
+}
+
 void PaintOverlay(HWND window, HDC dc) {
-  (void)window;
-  (void)dc;
+  RECT client;
+  GetClientRect(window, &client);
+  PaintOverlayInto(dc, client);
 }

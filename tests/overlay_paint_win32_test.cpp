@@ -1,0 +1,301 @@
+// The overlay's paint on a memory device context, which needs no display: the colours where
+// no text and no stroke can reach, the waveform's bands, and that every drawing object made
+// by a paint is gone when it returns.
+#include "overlay/overlay_paint_win32.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+#include "overlay/overlay_layout.h"
+#include "overlay/overlay_state.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb& o) const {
+    return r == o.r && g == o.g && b == o.b;
+  }
+};
+
+void PrintTo(const Rgb& c, std::ostream* os) {
+  *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+const Rgb kBackground{21, 24, 26};
+const Rgb kConfirm{38, 125, 68};
+const Rgb kConfirmAnswered{70, 70, 70};
+const Rgb kCancel{92, 92, 92};
+const Rgb kGlyph{255, 255, 255};
+const Rgb kFirstLabel{245, 245, 245};
+const Rgb kSecondLabel{183, 191, 194};
+const Rgb kFill{18, 47, 55};
+const Rgb kStroke{42, 78, 84};
+const Rgb kCentreLine{48, 58, 61};
+const Rgb kOuterLayer{166, 235, 238};
+const Rgb kInnerLayer{34, 61, 72};
+
+constexpr int kMidY = 75;
+
+// The fonts as the overlay makes them; under Wine other faces stand in for these.
+HFONT MakeFont(int height, int weight, const wchar_t* face) {
+  return CreateFontW(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face);
+}
+
+// A 540 x 150 top-down 32-bit image selected into a memory device context, and the overlay
+// state a paint reads, with the fonts the overlay would make.
+class OverlayPaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dc_ = CreateCompatibleDC(nullptr);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kOverlayWidth;
+    info.bmiHeader.biHeight = -kOverlayHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap_, nullptr);
+    bits_ = static_cast<uint32_t*>(bits);
+    previousBitmap_ = SelectObject(dc_, bitmap_);
+    labelFont_ = MakeFont(-15, FW_SEMIBOLD, L"Segoe UI");
+    glyphFont_ = MakeFont(-23, FW_NORMAL, L"Segoe UI Symbol");
+    gOverlayState.labelFont = labelFont_;
+    gOverlayState.glyphFont = glyphFont_;
+    SetHistory(0);
+    gOverlayState.actionTaken.store(false);
+    Fill(Rgb{255, 0, 255});  // so that a pixel the paint misses shows
+  }
+
+  void TearDown() override {
+    gOverlayState.labelFont = nullptr;
+    gOverlayState.glyphFont = nullptr;
+    SetHistory(0);
+    gOverlayState.actionTaken.store(false);
+    DeleteObject(glyphFont_);
+    DeleteObject(labelFont_);
+    SelectObject(dc_, previousBitmap_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+
+  static void SetHistory(int32_t level) {
+    for (int32_t& l : gOverlayState.levelHistory) {
+      l = level;
+    }
+  }
+
+  void Paint() {
+    PaintOverlayInto(dc_, RECT{0, 0, kOverlayWidth, kOverlayHeight});
+    GdiFlush();
+  }
+
+  void Fill(Rgb c) {
+    for (int i = 0; i < kOverlayWidth * kOverlayHeight; ++i) {
+      bits_[i] = static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b);
+    }
+  }
+
+  Rgb Pixel(int x, int y) const {
+    const uint32_t p = bits_[y * kOverlayWidth + x];
+    return Rgb{static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+               static_cast<int>(p & 0xFF)};
+  }
+
+  // Checks every pixel of [left, right) x [top, bottom); reports the first that differs.
+  void ExpectRegion(const char* why, int left, int top, int right, int bottom, Rgb colour) {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (!(Pixel(x, y) == colour)) {
+          ADD_FAILURE() << why << ": pixel (" << x << ", " << y << ") is "
+                        << ::testing::PrintToString(Pixel(x, y)) << ", expected "
+                        << ::testing::PrintToString(colour);
+          return;
+        }
+      }
+    }
+  }
+
+  bool RegionHas(int left, int top, int right, int bottom, Rgb colour) const {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (Pixel(x, y) == colour) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previousBitmap_ = nullptr;
+  uint32_t* bits_ = nullptr;
+  HFONT labelFont_ = nullptr;
+  HFONT glyphFont_ = nullptr;
+};
+
+// The first paint's regions that no text and no stroke reach. The glyphs sit around the
+// buttons' centres (rows about 60 to 90), so the buttons' top and bottom 20 rows and their
+// outer columns show the plain button colour.
+struct Region {
+  const char* why;
+  int left, top, right, bottom;
+  Rgb colour;
+};
+
+const Region kFirstPaintRegions[] = {
+    {"top-left corner", 0, 0, 10, 10, kBackground},
+    {"top-right corner", 530, 0, 540, 10, kBackground},
+    {"bottom-left corner", 0, 140, 10, 150, kBackground},
+    {"bottom-right corner", 530, 140, 540, 150, kBackground},
+    {"gap between the buttons", 488, 30, 494, 120, kBackground},
+    {"strip above the buttons", 440, 0, 540, 30, kBackground},
+    {"strip below the buttons", 440, 120, 540, 150, kBackground},
+    {"right of the cancel button", 534, 0, 540, 150, kBackground},
+    {"left of the confirm button", 440, 0, 448, 150, kBackground},
+    {"confirm button above its glyph", 448, 30, 488, 50, kConfirm},
+    {"confirm button below its glyph", 448, 100, 488, 120, kConfirm},
+    {"confirm button left of its glyph", 448, 30, 452, 120, kConfirm},
+    {"cancel button above its glyph", 494, 30, 534, 50, kCancel},
+    {"cancel button below its glyph", 494, 100, 534, 120, kCancel},
+    {"cancel button right of its glyph", 530, 30, 534, 120, kCancel},
+    {"silence: the centre line from x 104, its end point left out", 104, kMidY, 434, kMidY + 1,
+     kCentreLine},
+    {"silence: nothing below the centre line", 100, kMidY + 1, 440, 140, kBackground},
+    {"silence: nothing above the flat outer outline", 100, 0, 440, kMidY - 1, kBackground},
+};
+
+TEST_F(OverlayPaint, FirstPaintColours) {
+  Paint();
+  for (const Region& r : kFirstPaintRegions) {
+    ExpectRegion(r.why, r.left, r.top, r.right, r.bottom, r.colour);
+  }
+  EXPECT_TRUE(RegionHas(448, 50, 488, 100, kGlyph)) << "check mark";
+  EXPECT_TRUE(RegionHas(494, 50, 534, 100, kGlyph)) << "multiplication sign";
+  EXPECT_TRUE(RegionHas(14, 34, 98, 56, kFirstLabel)) << "first label";
+  EXPECT_TRUE(RegionHas(14, 58, 98, 84, kSecondLabel)) << "second label";
+}
+
+TEST_F(OverlayPaint, ConfirmTurnsGreyOnceAnActionWasTaken) {
+  gOverlayState.actionTaken.store(true);
+  Paint();
+  ExpectRegion("confirm above its glyph", 448, 30, 488, 50, kConfirmAnswered);
+  ExpectRegion("confirm below its glyph", 448, 100, 488, 120, kConfirmAnswered);
+  ExpectRegion("cancel unchanged", 494, 30, 534, 50, kCancel);
+  ExpectRegion("gap unchanged", 488, 30, 494, 120, kBackground);
+  EXPECT_TRUE(RegionHas(448, 50, 488, 100, kGlyph)) << "check mark still drawn";
+  EXPECT_TRUE(RegionHas(494, 50, 534, 100, kGlyph)) << "multiplication sign still drawn";
+}
+
+TEST_F(OverlayPaint, LoudHistoryFillsTheBand) {
+  SetHistory(1000);
+  Paint();
+  // Points 0 and 1 lie at x 104 and 109; x 106 lies on no stroke.
+  const struct {
+    const char* why;
+    int x, y;
+    Rgb colour;
+  } pixels[] = {
+      {"outer layer 58 above the centre line", 106, kMidY - 58, kOuterLayer},
+      {"outer layer 58 below the centre line", 106, kMidY + 58, kOuterLayer},
+      {"outer layer at the middle of the band", 300, kMidY - 58, kOuterLayer},
+      {"outer layer near the right end", 433, kMidY + 58, kOuterLayer},
+      {"innermost layer 11 above", 106, kMidY - 11, kInnerLayer},
+      {"innermost layer 11 below", 106, kMidY + 11, kInnerLayer},
+      {"fill between two points, above the centre line", 106, kMidY - 5, kFill},
+      {"fill between two points, below the centre line", 106, kMidY + 5, kFill},
+      {"fill between the middle points", 300, kMidY + 8, kFill},
+      {"a stroke at point 1", 109, kMidY - 5, kStroke},
+      {"a stroke at the last point", 434, kMidY + 5, kStroke},
+      {"the centre line over the fill", 300, kMidY, kCentreLine},
+      {"nothing beyond the outer layer", 300, kMidY - 61, kBackground},
+      {"nothing beyond the outer layer below", 300, kMidY + 61, kBackground},
+      {"nothing right of the last point", 436, kMidY - 5, kBackground},
+  };
+  for (const auto& p : pixels) {
+    EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.why << " at (" << p.x << ", " << p.y << ")";
+  }
+}
+
+TEST_F(OverlayPaint, DeviceContextKeepsItsOwnObjects) {
+  HFONT ownFont = MakeFont(-12, FW_NORMAL, L"Tahoma");
+  HPEN ownPen = CreatePen(PS_SOLID, 3, RGB(1, 2, 3));
+  HBRUSH ownBrush = CreateSolidBrush(RGB(4, 5, 6));
+  HGDIOBJ stockFont = SelectObject(dc_, ownFont);
+  HGDIOBJ stockPen = SelectObject(dc_, ownPen);
+  HGDIOBJ stockBrush = SelectObject(dc_, ownBrush);
+  const struct {
+    const char* why;
+    bool labelFont, glyphFont;
+  } cases[] = {
+      {"both fonts made", true, true},
+      {"the label font failed: the glyph font must not stay selected", false, true},
+      {"the glyph font failed", true, false},
+      {"neither font made", false, false},
+  };
+  for (const auto& c : cases) {
+    gOverlayState.labelFont = c.labelFont ? labelFont_ : nullptr;
+    gOverlayState.glyphFont = c.glyphFont ? glyphFont_ : nullptr;
+    Paint();
+    EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), ownFont) << c.why;
+    EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), ownPen) << c.why;
+    EXPECT_EQ(GetCurrentObject(dc_, OBJ_BRUSH), ownBrush) << c.why;
+    ExpectRegion(c.why, 448, 30, 488, 50, kConfirm);
+  }
+  SelectObject(dc_, stockBrush);
+  DeleteObject(ownBrush);
+  SelectObject(dc_, stockPen);
+  DeleteObject(ownPen);
+  SelectObject(dc_, stockFont);
+  DeleteObject(ownFont);
+}
+
+// How many more GDI objects the process may make: makes brushes until the table is full,
+// then frees them all.
+int FreeGdiHandles() {
+  std::vector<HBRUSH> brushes;
+  brushes.reserve(70000);
+  while (brushes.size() < 1000000) {
+    HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+    if (b == nullptr) {
+      break;
+    }
+    brushes.push_back(b);
+  }
+  for (HBRUSH b : brushes) {
+    DeleteObject(b);
+  }
+  return static_cast<int>(brushes.size());
+}
+
+// A paint that left even one object behind would fill the process's GDI handle table within
+// this many paints, and the last paint could then make no brush or pen at all.
+TEST_F(OverlayPaint, NoDrawingObjectOutlivesAPaint) {
+  SetHistory(1000);
+  Paint();  // whatever the system makes once on a first paint exists before counting
+  const int freeHandles = FreeGdiHandles();
+  ASSERT_GT(freeHandles, 1000);
+  for (int i = 0; i <= freeHandles; ++i) {
+    PaintOverlayInto(dc_, RECT{0, 0, 1, 1});
+  }
+  Fill(Rgb{255, 0, 255});
+  Paint();
+  ExpectRegion("background after many paints", 0, 0, 10, 10, kBackground);
+  ExpectRegion("confirm button after many paints", 448, 30, 488, 50, kConfirm);
+  ExpectRegion("cancel button after many paints", 494, 30, 534, 50, kCancel);
+  EXPECT_EQ(Pixel(106, kMidY - 58), kOuterLayer);
+  EXPECT_EQ(Pixel(106, kMidY - 5), kFill);
+  EXPECT_EQ(Pixel(109, kMidY - 5), kStroke);
+  EXPECT_EQ(Pixel(300, kMidY), kCentreLine);
+  EXPECT_GE(FreeGdiHandles(), freeHandles) << "the paints left objects behind";
+}
+
+}  // namespace
