@@ -60,7 +60,9 @@ orlenda_start_wine() {
   # The first program in a prefix starts Wine's resident services, which inherit its
   # standard streams and keep them open for as long as the server lives; start them here on
   # /dev/null, or a test reading a recorder's output to its end would wait for ever.
-  DISPLAY= "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
+  # They keep the screen size that this first program finds: with the display when there is
+  # one, or every later window gets a 1024 x 768 desktop instead of the Xvfb screen.
+  "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 for service in "${@:-pulse display wine}"; do
