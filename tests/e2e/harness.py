@@ -105,6 +105,10 @@ class Recorder:
         code = self.proc.wait(timeout=timeout)
         self._reader.join(timeout)
         self._err_reader.join(timeout)
+        for pipe, reader in ((self.proc.stdout, self._reader),
+                             (self.proc.stderr, self._err_reader)):
+            if not reader.is_alive():
+                pipe.close()
         return code, bytes(self.stdout), self.stderr
 
     def kill(self):

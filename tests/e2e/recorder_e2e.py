@@ -1,26 +1,209 @@
 """The recorder's protocol with its parent, end to end, on the real executable."""
 
+import array
 import os
+import re
+import select
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
+EOL = harness.EOL
+LEVEL = re.compile(rb"LEVEL [01]\.[0-9]{3}\Z")
+
+
+def loudest(path):
+    """The largest sample magnitude written to the file so far."""
+    with open(path, "rb") as f:
+        data = f.read()[44:]
+    samples = array.array("h")
+    samples.frombytes(data[:len(data) // 2 * 2])
+    return max((abs(s) for s in samples), default=0)
+
+
+def stopped_line(path):
+    return b"STOPPED " + harness.program_path(path).encode()
+
 
 class Protocol(unittest.TestCase):
-    def test_stop_keeps_a_complete_wav(self):
+    def check_lines(self, stdout, last):
+        """READY first, level lines only when the level changed, last as the final line."""
+        lines = harness.output_lines(stdout)
+        self.assertGreaterEqual(len(lines), 2, stdout)
+        self.assertEqual(lines[0], b"READY")
+        self.assertEqual(lines[-1], last)
+        levels = lines[1:-1]
+        for line in levels:
+            self.assertRegex(line, LEVEL)
+        for before, after in zip(levels, levels[1:]):
+            self.assertNotEqual(before, after, "a level that did not change was written again")
+        return levels
+
+    def wait_for_growth(self, path, beyond=44):
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(path) > beyond),
+                        "the file stayed at %d bytes" % harness.file_size(path))
+
+    def test_a_run_speaks_the_exact_lines_and_leaves_a_complete_wav(self):
         out = os.path.join(harness.temp_dir(self), "take.wav")
         rec = harness.Recorder(["--output", harness.program_path(out)])
-        self.assertEqual(rec.next_line(), b"READY" + harness.EOL)
-        self.assertEqual(rec.next_line(), b"LEVEL 0.000" + harness.EOL)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(), b"READY" + EOL)
+        self.assertEqual(rec.next_line(), b"LEVEL 0.000" + EOL)
+        self.wait_for_growth(out)
+        # The library's placeholder RIFF size is 28 (it leaves out the data chunk's own
+        # header); either way the real sizes come only when the file is finished.
+        head = harness.wav_header(out)
+        self.assertEqual(head["dataSize"], 0)
+        self.assertLessEqual(head["riffSize"], 36)
         rec.send(b"STOP\n")
         code, stdout, stderr = rec.finish()
         self.assertEqual(code, 0)
-        self.assertTrue(stdout.endswith(b"STOPPED " + harness.program_path(out).encode() + harness.EOL))
-        self.assertEqual(stderr, harness.WARNING + harness.EOL)
-        channels, width, rate, _ = harness.read_wav(out)
-        self.assertEqual((channels, width, rate), (1, 2, 16000))
+        self.assertEqual(stderr, harness.WARNING + EOL)
+        self.check_lines(stdout, stopped_line(out))
+        self.assertGreater(len(harness.check_complete_wav(out)), 0)
+
+    def test_the_warning_comes_before_ready(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        code, both = harness.run_merged(["--output", harness.program_path(out)], stdin=b"STOP\n")
+        self.assertEqual(code, 0)
+        self.assertTrue(both.startswith(harness.WARNING + EOL + b"READY" + EOL), both)
+
+    def test_commands_waiting_on_stdin(self):
+        # Everything is written before the recorder starts and stdin then closes.
+        cases = [
+            (b"STOP\n", "STOP before READY is honoured at the loop's first check", True),
+            (b"STOP\r\n", "a parent that ends its lines with CR LF", True),
+            (b"STOP", "the last line of input without a line feed", True),
+            (b"", "stdin empty and closed: the parent has gone, the take is kept", True),
+            (b"\n\nstop\n STOP\nSTOP \nSTOPPED\ncancel\nCANCEL \n",
+             "only unrecognised lines before the end of input, which counts as STOP", True),
+            (b"STOP\nCANCEL\n", "the first command wins", True),
+            (b"CANCEL\n", "cancel deletes the take", False),
+            (b"CANCEL\r\n", "cancel from a CR LF parent", False),
+            (b"CANCEL\nSTOP\n", "the first command wins; the second is never read", False),
+            (b"stop\nSTOP \n\nCANCEL\nSTOP\n", "ignored lines are not commands", False),
+        ]
+        folder = harness.temp_dir(self)
+        for number, (stdin, reason, kept) in enumerate(cases):
+            with self.subTest(reason, stdin=stdin):
+                out = os.path.join(folder, "take%d.wav" % number)
+                code, stdout, stderr = harness.run(["--output", harness.program_path(out)],
+                                                   stdin=stdin)
+                self.assertEqual(code, 0)
+                self.assertEqual(stderr, harness.WARNING + EOL)
+                levels = self.check_lines(stdout, stopped_line(out) if kept else b"CANCELLED")
+                if levels:
+                    self.assertEqual(levels[0], b"LEVEL 0.000")
+                if kept:
+                    harness.check_complete_wav(out)
+                else:
+                    self.assertFalse(os.path.exists(out), "a cancelled take must be deleted")
+
+    def test_unrecognised_lines_leave_the_recording_running(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)])
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(), b"READY" + EOL)
+        rec.send(b"stop\n STOP\nSTOP \nStop\nSTOPPED\n\ncancel\n CANCEL\nCANCEL \n")
+        self.wait_for_growth(out)
+        size = harness.file_size(out)
+        self.wait_for_growth(out, size)
+        self.assertIsNone(rec.proc.poll(), "an unrecognised line ended the recording")
+        rec.send(b"STOP\n")
+        code, stdout, _ = rec.finish()
+        self.assertEqual(code, 0)
+        self.check_lines(stdout, stopped_line(out))
+        self.assertGreater(len(harness.check_complete_wav(out)), (size - 44) // 2)
+
+    def test_cancel_while_recording_deletes_the_file(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)])
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(), b"READY" + EOL)
+        self.wait_for_growth(out)
+        rec.send(b"CANCEL\n")
+        code, stdout, stderr = rec.finish()
+        self.assertEqual(code, 0)
+        self.assertEqual(stderr, harness.WARNING + EOL)
+        self.check_lines(stdout, b"CANCELLED")
+        self.assertFalse(os.path.exists(out))
+
+    def test_closing_stdin_while_recording_keeps_the_take(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)])
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(), b"READY" + EOL)
+        self.wait_for_growth(out)
+        rec.close_stdin()
+        code, stdout, _ = rec.finish()
+        self.assertEqual(code, 0)
+        self.check_lines(stdout, stopped_line(out))
+        self.assertGreater(len(harness.check_complete_wav(out)), 0)
+
+    def test_the_stopped_line_carries_the_path_as_given(self):
+        out = os.path.join(harness.temp_dir(self), "my take (1).wav")
+        code, stdout, _ = harness.run(["--output", harness.program_path(out)], stdin=b"STOP\n")
+        self.assertEqual(code, 0)
+        self.assertTrue(stdout.endswith(stopped_line(out) + EOL), stdout)
+        harness.check_complete_wav(out)
+
+    def test_an_existing_file_is_replaced_from_the_start(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        with open(out, "wb") as f:
+            f.write(b"\x7f" * 200000)
+        code, _, _ = harness.run(["--output", harness.program_path(out)], stdin=b"STOP\n")
+        self.assertEqual(code, 0)
+        harness.check_complete_wav(out)  # the length must match the header: nothing left over
+        self.assertLess(harness.file_size(out), 200000)
+
+    @unittest.skipIf(harness.ON_WINDOWS, "SIGPIPE exists only on POSIX")
+    def test_a_parent_that_stops_reading_does_not_end_the_recording(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        proc = subprocess.Popen(harness.command(["--output", out]), stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.assertTrue(select.select([proc.stdout], [], [], 10)[0], "no READY")
+        self.assertEqual(proc.stdout.readline(), b"READY\n")
+        proc.stdout.close()
+        # A tone changes the level, so level lines go to the closed pipe while recording;
+        # a few more ticks after the tone reached the file make sure some were written.
+        tone = harness.play_tone(0.5)
+        self.addCleanup(lambda: (tone.kill(), tone.wait()))
+        harness.wait_until(lambda: proc.poll() is not None or loudest(out) > 8000)
+        self.assertIsNone(proc.poll(), "the recorder died when its stdout broke")
+        self.assertGreater(loudest(out), 8000, "the tone never reached the file")
+        self.wait_for_growth(out, harness.file_size(out) + 6400)
+        proc.stdin.write(b"STOP\n")
+        proc.stdin.close()
+        self.assertEqual(proc.wait(timeout=20), 0)
+        self.assertEqual(proc.stderr.read(), harness.WARNING + b"\n")
+        proc.stderr.close()
+        harness.check_complete_wav(out)
+
+    def test_no_audio_server_still_records(self):
+        # No PulseAudio to reach: the library falls back (to the null back-end here) and the
+        # client libraries it tries on the way must not print on the recorder's stderr.
+        runtime = tempfile.TemporaryDirectory(prefix="orlenda-e2e-runtime-")
+        self.addCleanup(runtime.cleanup)
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)],
+                               env={"XDG_RUNTIME_DIR": runtime.name,
+                                    "PULSE_SERVER": "unix:/nonexistent"})
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=30), b"READY" + EOL)
+        self.wait_for_growth(out)
+        rec.send(b"STOP\n")
+        code, stdout, stderr = rec.finish()
+        self.assertEqual(stderr, harness.WARNING + EOL)
+        self.assertEqual(code, 0)
+        self.assertEqual(self.check_lines(stdout, stopped_line(out)), [b"LEVEL 0.000"])
+        self.assertEqual(max(abs(s) for s in harness.check_complete_wav(out)), 0)
 
 
 if __name__ == "__main__":
