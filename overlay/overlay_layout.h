@@ -17,6 +17,11 @@ struct ButtonRects {
   OverlayRect cancel;
 };
 
+struct OverlayPoint {
+  int32_t x;
+  int32_t y;
+};
+
 constexpr int32_t kOverlayWidth = 540;
 constexpr int32_t kOverlayHeight = 150;
 
@@ -25,3 +30,20 @@ ButtonRects ComputeButtonRects(const OverlayRect& client);
 
 // Whether (x, y) lies in the rectangle: left <= x < right and top <= y < bottom.
 bool RectContains(const OverlayRect& rect, int32_t x, int32_t y);
+
+// The area to place the overlay in: the work area when the system gave one, otherwise the
+// whole screen from (0, 0).
+OverlayRect ChooseWorkArea(bool workAreaKnown, const OverlayRect& workArea, int32_t screenWidth,
+                           int32_t screenHeight);
+
+// The window's top-left corner: 18 pixels in from the work area's right and bottom edges,
+// pinned to its left and top edges when the area is too small for that.
+OverlayPoint PlaceOverlay(const OverlayRect& workArea);
+
+// The client position carried by a mouse message's lParam: the low 16 bits and the next 16,
+// each signed, so points left of or above the window come out negative.
+OverlayPoint DecodeMousePoint(intptr_t lParam);
+
+// The action of the button under (x, y) in the client rectangle: "STOP" for the confirm
+// button, "CANCEL" for the cancel button, null elsewhere.
+const char* HitTestButtons(const OverlayRect& client, OverlayPoint point);

@@ -1,14 +1,149 @@
-// The overlay window on Windows. Until it is built, creation fails as on other platforms,
-// but the main thread's message queue is already pumped.
+// The overlay window on Windows: a topmost popup tool window that is never activated, so
+// the keyboard focus stays in the application the user is dictating into.
 #include "overlay/overlay.h"
 
 #include <windows.h>
 
-bool CreateOverlay() {
-  return false;
+#include "overlay/overlay_layout.h"
+#include "overlay/overlay_paint_win32.h"
+#include "overlay/overlay_state.h"
+#include "recorder/parent_link.h"
+
+namespace {
+
+const wchar_t kClassName[] = L"OrlendaRecordingOverlay";
+const wchar_t kTitle[] = L"Orlenda";
+
+HWND OverlayWindow() {
+  return static_cast<HWND>(gOverlayState.overlayWindow);
 }
 
-void DestroyOverlay() {}
+OverlayRect ToOverlayRect(const RECT& rect) {
+  return OverlayRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+HFONT MakeFont(int height, int weight, const wchar_t* face) {
+  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+// Writes the action line for the first report only, and has the confirm button repainted grey.
+void ReportAction(const char* name) {
+  if (gOverlayState.actionTaken.exchange(true)) {
+    return;
+  }
+  WriteAction(name);
+  if (OverlayWindow() != nullptr) {
+    InvalidateRect(OverlayWindow(), nullptr, FALSE);
+  }
+}
+
+// Only the release decides, wherever the press was; the mouse is never captured.
+void HandleButtonRelease(HWND window, LPARAM lParam) {
+  if (gOverlayState.actionTaken.load()) {
+    return;
+  }
+  RECT client;
+  GetClientRect(window, &client);
+  const char* action = HitTestButtons(ToOverlayRect(client), DecodeMousePoint(lParam));
+  if (action != nullptr) {
+    ReportAction(action);
+  }
+}
+
+LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      // No quit message: only the parent's command ends the recording.
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      PaintOverlay(window, dc);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers the whole client area
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_NCHITTEST:
+      return HTCLIENT;  // no edge or caption to drag or size
+    case WM_LBUTTONUP:
+      HandleButtonRelease(window, lParam);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+bool RegisterOverlayClass(HINSTANCE instance) {
+  WNDCLASSEXW windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = 0;
+  windowClass.lpfnWndProc = OverlayWindowProc;
+  windowClass.cbClsExtra = 0;
+  windowClass.cbWndExtra = 0;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = nullptr;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = nullptr;
+  windowClass.lpszMenuName = nullptr;
+  windowClass.lpszClassName = kClassName;
+  windowClass.hIconSm = nullptr;
+  return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+OverlayRect QueryWorkArea() {
+  RECT workArea = {};
+  const bool known = SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0) != FALSE;
+  return ChooseWorkArea(known, ToOverlayRect(workArea), GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN));
+}
+
+}  // namespace
+
+bool CreateOverlay() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!RegisterOverlayClass(instance)) {
+    return false;
+  }
+  const OverlayRect workArea = QueryWorkArea();
+  // Made before the window: its first paint, inside UpdateWindow, already selects them.
+  gOverlayState.labelFont = MakeFont(-15, FW_SEMIBOLD, L"Segoe UI");
+  gOverlayState.glyphFont = MakeFont(-23, FW_NORMAL, L"Segoe UI Symbol");
+  const OverlayPoint corner = PlaceOverlay(workArea);
+
+  const HWND window = CreateWindowExW(
+      WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, kTitle, WS_POPUP, corner.x,
+      corner.y, kOverlayWidth, kOverlayHeight, nullptr, nullptr, instance, nullptr);
+  gOverlayState.overlayWindow = window;
+  if (window == nullptr) {
+    return false;
+  }
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  SetWindowPos(window, HWND_TOPMOST, corner.x, corner.y, kOverlayWidth, kOverlayHeight,
+               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  UpdateWindow(window);
+  return true;
+}
+
+void DestroyOverlay() {
+  if (gOverlayState.overlayWindow != nullptr) {
+    DestroyWindow(OverlayWindow());
+    gOverlayState.overlayWindow = nullptr;
+  }
+  if (gOverlayState.labelFont != nullptr) {
+    DeleteObject(static_cast<HFONT>(gOverlayState.labelFont));
+    gOverlayState.labelFont = nullptr;
+  }
+  if (gOverlayState.glyphFont != nullptr) {
+    DeleteObject(static_cast<HFONT>(gOverlayState.glyphFont));
+    gOverlayState.glyphFont = nullptr;
+  }
+  UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
+}
 
 void PumpWindowMessages() {
   MSG message;
@@ -18,4 +153,8 @@ void PumpWindowMessages() {
   }
 }
 
-void RequestOverlayRepaint() {}
+void RequestOverlayRepaint() {
+  if (OverlayWindow() != nullptr) {
+    InvalidateRect(OverlayWindow(), nullptr, FALSE);
+  }
+}
