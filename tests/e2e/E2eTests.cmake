@@ -34,9 +34,12 @@ if(ORLENDA_WINDOWS_BUILD_DIR)
   # The cross-built unit tests, run under Wine.
   add_test(NAME windows.unit
     COMMAND /usr/lib/wine/wine64 "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-unit-tests.exe" --gtest_brief=1)
+  # No display: the overlay tests check the recorder's path without a window.
+  set_tests_properties(windows.unit PROPERTIES ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
 endif()
 
 # Suites are registered below, one line each.
 orlenda_e2e(protocol SCRIPT recorder_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(startup SCRIPT startup_e2e.py PLATFORMS linux windows)
 orlenda_e2e(audio SCRIPT audio_e2e.py PLATFORMS linux windows LOCKS audio)
+orlenda_e2e(overlay SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display)

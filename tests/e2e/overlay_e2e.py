@@ -1,0 +1,235 @@
+"""The overlay window end to end: the Windows build under Wine on an Xvfb display, driven with
+xdotool. Where the window sits, which clicks report an action, that an action never ends the
+recording by itself, and that clicking the overlay leaves the keyboard focus where it was.
+
+Clicks reach the Wine window in its client coordinates: a client point is clicked at the
+window's origin plus that point.
+"""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+EOL = harness.EOL
+TITLE_PATTERN = "^Orlenda$"
+WIDTH, HEIGHT = 540, 150
+CONFIRM = (460, 75)  # client points well inside each button
+CANCEL = (514, 75)
+WAVEFORM = (200, 75)
+# Long enough for a dozen ticks, each of which pumps the window's messages: a click that was
+# going to report has done so by then.
+SETTLE = 0.6
+
+
+def xdotool(*args, check=True):
+    done = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True,
+                          timeout=20)
+    if check and done.returncode != 0:
+        raise AssertionError("xdotool %s failed: %r" % (" ".join(map(str, args)), done.stderr))
+    return done.stdout.decode().strip()
+
+
+def overlay_windows():
+    """The X windows titled exactly "Orlenda" (none: an empty list)."""
+    return xdotool("search", "--name", TITLE_PATTERN, check=False).split()
+
+
+def geometry(window):
+    """(x, y, width, height) of an X window on the screen."""
+    fields = dict(line.split("=", 1)
+                  for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+    return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+def screen_size():
+    width, height = xdotool("getdisplaygeometry").split()
+    return int(width), int(height)
+
+
+def action_lines(stdout):
+    return [line for line in harness.output_lines(stdout) if line.startswith(b"ACTION")]
+
+
+class Live:
+    """One recorder with its overlay on the display."""
+
+    def __init__(self, test):
+        self.test = test
+        self.path = os.path.join(harness.temp_dir(test), "take.wav")
+        self.rec = harness.Recorder(["--output", harness.program_path(self.path)], display=True)
+        test.addCleanup(self.rec.kill)
+        test.assertEqual(self.rec.next_line(timeout=20), b"READY" + EOL)
+        found = harness.wait_until(lambda: len(overlay_windows()) == 1, timeout=10)
+        test.assertTrue(found, "one window titled Orlenda, not %r" % overlay_windows())
+        self.window = overlay_windows()[0]
+        self.left, self.top, _, _ = geometry(self.window)
+
+    def screen_point(self, point):
+        return self.left + point[0], self.top + point[1]
+
+    def click(self, point):
+        x, y = self.screen_point(point)
+        xdotool("mousemove", "--sync", x, y, "click", 1)
+
+    def drag(self, press, release):
+        """Presses the left button at one client point and releases it at another."""
+        x, y = self.screen_point(press)
+        xdotool("mousemove", "--sync", x, y, "mousedown", 1)
+        x, y = self.screen_point(release)
+        xdotool("mousemove", "--sync", x, y, "mouseup", 1)
+
+    def stop(self, command=b"STOP\n"):
+        """Sends the command; returns (exit code, stdout, stderr) once the recorder has ended."""
+        self.rec.send(command)
+        return self.rec.finish()
+
+    def still_recording(self):
+        return self.rec.proc.poll() is None and overlay_windows() == [self.window]
+
+
+@unittest.skipUnless(harness.ON_WINDOWS and os.environ.get("DISPLAY"),
+                     "needs the Windows build and an X display")
+class OverlayWindow(unittest.TestCase):
+    def test_window_sits_18_pixels_from_the_bottom_right_corner_while_recording(self):
+        live = Live(self)
+        self.assertEqual(xdotool("getwindowname", live.window), "Orlenda")
+        screen_width, screen_height = screen_size()
+        self.assertEqual(geometry(live.window),
+                         (screen_width - 558, screen_height - 168, WIDTH, HEIGHT),
+                         "placed from a %dx%d screen, which Wine takes as the work area; a "
+                         "1024x768 desktop means the Wine server's first program had no display"
+                         % (screen_width, screen_height))
+        code, stdout, stderr = live.stop()
+        self.assertEqual(code, 0)
+        self.assertEqual(stderr, b"", "the overlay was created, so no warning")
+        self.assertEqual(overlay_windows(), [], "the window is destroyed at the end")
+
+    def test_confirm_reports_stop_once_and_the_parent_ends_the_recording(self):
+        live = Live(self)
+        live.click(CONFIRM)
+        self.assertEqual(live.rec.wait_for(b"ACTION"), b"ACTION STOP" + EOL)
+        live.click(CONFIRM)
+        live.click(CANCEL)
+        live.click((487, 119))
+        time.sleep(SETTLE)
+        self.assertTrue(live.still_recording(), "an action only asks the parent")
+        code, stdout, stderr = live.stop()
+        self.assertEqual(code, 0)
+        self.assertEqual(action_lines(stdout), [b"ACTION STOP"])
+        lines = harness.output_lines(stdout)
+        self.assertEqual(lines[0], b"READY")
+        self.assertEqual(lines[-1], b"STOPPED " + harness.program_path(live.path).encode())
+        self.assertEqual(stderr, b"")
+        samples = harness.check_complete_wav(live.path)
+        self.assertGreater(len(samples), 16000 * SETTLE, "recorded on after the action")
+
+    def test_only_the_buttons_react_and_cancel_reports_cancel(self):
+        live = Live(self)
+        misses = [
+            ((488, 60), "confirm's right edge, the gap's first column"),
+            ((493, 60), "the gap's last column, left of cancel"),
+            ((534, 60), "cancel's right edge, the margin"),
+            ((539, 149), "the window's last pixel"),
+            ((460, 29), "the strip above confirm"),
+            ((460, 120), "the strip below confirm"),
+            ((514, 29), "the strip above cancel"),
+            ((514, 120), "the strip below cancel"),
+            ((447, 75), "one column left of confirm"),
+            (WAVEFORM, "the waveform"),
+            ((20, 20), "the labels' corner"),
+        ]
+        for point, _ in misses:
+            live.click(point)
+        # Messages are handled in order: had any miss reported, its line would come first and
+        # the cancel below would be ignored.
+        live.click((494, 30))
+        self.assertEqual(live.rec.wait_for(b"ACTION"), b"ACTION CANCEL" + EOL, misses)
+        time.sleep(SETTLE)
+        self.assertTrue(live.still_recording())
+        code, stdout, stderr = live.stop(b"CANCEL\n")
+        self.assertEqual(code, 0)
+        self.assertEqual(action_lines(stdout), [b"ACTION CANCEL"])
+        self.assertEqual(harness.output_lines(stdout)[-1], b"CANCELLED")
+        self.assertFalse(os.path.exists(live.path))
+
+    def test_the_release_alone_decides(self):
+        live = Live(self)
+        live.drag(CONFIRM, WAVEFORM)
+        live.drag(CANCEL, (514, -40))  # released above the window, still delivered to it
+        live.drag(CONFIRM, (-100, 75))  # and left of it
+        live.drag(WAVEFORM, (514, 119))
+        self.assertEqual(live.rec.wait_for(b"ACTION"), b"ACTION CANCEL" + EOL,
+                         "the drags off the buttons reported nothing; the one onto cancel did")
+        code, stdout, _ = live.stop()
+        self.assertEqual(code, 0)
+        self.assertEqual(action_lines(stdout), [b"ACTION CANCEL"])
+
+
+@unittest.skipUnless(harness.ON_WINDOWS and os.environ.get("DISPLAY"),
+                     "needs the Windows build and an X display")
+class Focus(unittest.TestCase):
+    """With a window manager, as on a desktop: without one, X focus never follows a click and a
+    window that takes the focus would go unnoticed."""
+
+    def start(self, args):
+        """Starts a helper program on the display, ended when the test ends."""
+        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def end():
+            proc.kill()
+            proc.wait()
+
+        self.addCleanup(end)
+        return proc
+
+    def test_clicking_the_overlay_leaves_the_active_window_and_focus_alone(self):
+        self.start(["openbox"])
+        self.assertTrue(harness.wait_until(
+            lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                   capture_output=True).stdout.count(b"window id") > 0,
+            timeout=10), "openbox did not start")
+        self.start(["xmessage", "-title", "orlenda-focus-holder", "-geometry", "+100+100",
+                    "the focus stays here"])
+        self.assertTrue(harness.wait_until(
+            lambda: xdotool("search", "--name", "^orlenda-focus-holder$", check=False) != "",
+            timeout=10))
+        holder = xdotool("search", "--name", "^orlenda-focus-holder$").split()[0]
+        xdotool("windowactivate", "--sync", holder)
+        before = (xdotool("getactivewindow"), xdotool("getwindowfocus"))
+        self.assertEqual(before[0], holder)
+
+        live = Live(self)
+        self.assertEqual((xdotool("getactivewindow"), xdotool("getwindowfocus")), before,
+                         "showing the overlay took the focus")
+        live.click(WAVEFORM)
+        time.sleep(SETTLE)
+        self.assertEqual((xdotool("getactivewindow"), xdotool("getwindowfocus")), before,
+                         "a click beside the buttons took the focus")
+        live.click(CONFIRM)
+        self.assertEqual(live.rec.wait_for(b"ACTION"), b"ACTION STOP" + EOL)
+        time.sleep(SETTLE)
+        self.assertEqual((xdotool("getactivewindow"), xdotool("getwindowfocus")), before,
+                         "a click on a button took the focus")
+        code, _, _ = live.stop()
+        self.assertEqual(code, 0)
+
+
+class NoDisplay(unittest.TestCase):
+    def test_without_a_display_the_warning_comes_first_and_the_run_is_the_same(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        code, both = harness.run_merged(["--output", harness.program_path(out)],
+                                        stdin=b"STOP\n")
+        self.assertEqual(code, 0)
+        lines = harness.output_lines(both)
+        self.assertEqual(lines[:2], [harness.WARNING, b"READY"])
+        self.assertEqual(lines[-1], b"STOPPED " + harness.program_path(out).encode())
+        harness.check_complete_wav(out)
+
+
+if __name__ == "__main__":
+    unittest.main()
