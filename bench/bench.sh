@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Benchmarks the recorder beside its peers, all recording the same PulseAudio source in one
+# run: the native build, the Windows build under Wine, parecord and sox's rec. Prints one
+# table: launch to READY, STOP to STOPPED (peers: SIGINT to exit), CPU per minute recorded,
+# peak resident memory, audio kept against launch to stop, and gaps in a steady tone; the
+# native build's figures are checked against its targets (PASS/MISS).
+#
+#   bench/bench.sh [options]
+#     --linux-build DIR    folder with orlenda-recorder (default: build/linux if it holds
+#                          one, else build/bench-linux, configured and built here)
+#     --windows-build DIR  folder with orlenda-recorder.exe (default: build/windows if it
+#                          holds one, else build/bench-windows, configured and built here)
+#     --rebuild            build both into build/bench-linux and build/bench-windows from the
+#                          current sources, even when build/linux and build/windows exist
+#     --runs N             start/stop runs per program for the latency figures (default 20)
+#     --hold S             seconds each of those runs records (default 1)
+#     --duration S         seconds of the long run for CPU, memory and continuity (default 20)
+#     --only LIST          programs to run, comma-separated: native,wine,parecord,rec (default all)
+#     --tone-hz HZ         frequency of the test tone (default 1000). At 1000 Hz a loss of a
+#                          whole number of milliseconds keeps the phase and only silence shows;
+#                          a frequency such as 1031 makes such losses visible as phase jumps.
+#     --keep DIR           keep the WAV files of the last runs in DIR
+#     --raw FILE           also write the figures of every run to FILE (JSON)
+# The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
+# (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench), so tones
+# played by other test runs never reach it. Exit status 1 when a native run failed; the
+# targets only report. Never builds into build/linux or build/windows.
+set -euo pipefail
+caller=$PWD
+cd "$(dirname "$0")/.."
+root=$PWD
+
+linux_build=""
+windows_build=""
+rebuild=0
+keep=""
+only=native,wine,parecord,rec
+bench_args=()
+# Paths given on the command line are relative to where the bench was started from.
+absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac; }
+usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --linux-build) linux_build=${2:?}; shift 2 ;;
+    --windows-build) windows_build=${2:?}; shift 2 ;;
+    --rebuild) rebuild=1; shift ;;
+    --keep) keep=$(absolute "${2:?}"); shift 2 ;;
+    --only) only=${2:?}; shift 2 ;;
+    --runs | --hold | --duration | --tone-hz) bench_args+=("$1" "${2:?}"); shift 2 ;;
+    --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
+    -h | --help) usage ;;
+    *) echo "bench: unknown option $1" >&2; usage ;;
+  esac
+done
+
+# Picks the folder for one build: the one given, the shared one when built, or our own.
+pick_build() {
+  local given=$1 shared=$2 own=$3 exe=$4
+  if [ -n "$given" ]; then
+    absolute "$given"
+  elif [ "$rebuild" = 0 ] && [ -x "$root/$shared/$exe" ]; then
+    echo "$root/$shared"
+  else
+    echo "$root/$own"
+  fi
+}
+wants() { case ",$only," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
+linux_build=$(pick_build "$linux_build" build/linux build/bench-linux orlenda-recorder)
+windows_build=$(pick_build "$windows_build" build/windows build/bench-windows orlenda-recorder.exe)
+wants native || linux_build=""
+wants wine || windows_build=""
+
+# Only our own folders are (re)built; the shared ones and the given ones are used as they are.
+case "$linux_build $windows_build" in
+  *"$root/build/bench-"*) bash scripts/bootstrap.sh >/dev/null ;;
+esac
+if [ "$windows_build" = "$root/build/bench-windows" ]; then
+  echo "bench: building $windows_build" >&2
+  cmake --preset windows -B "$windows_build" >/dev/null
+  cmake --build "$windows_build" --target orlenda-recorder >/dev/null
+fi
+if [ "$linux_build" = "$root/build/bench-linux" ]; then
+  echo "bench: building $linux_build" >&2
+  cmake --preset linux -B "$linux_build" -DORLENDA_WINDOWS_BUILD_DIR="$windows_build" >/dev/null
+  cmake --build "$linux_build" --target orlenda-recorder >/dev/null
+fi
+native_exe=${linux_build:+$linux_build/orlenda-recorder}
+windows_exe=${windows_build:+$windows_build/orlenda-recorder.exe}
+for exe in $native_exe $windows_exe; do
+  if [ ! -f "$exe" ]; then
+    echo "bench: $exe is missing; build it or pass another folder" >&2
+    exit 2
+  fi
+done
+for tool in parecord rec pactl sox python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "bench: $tool is missing (scripts/bootstrap.sh installs it)" >&2
+    exit 2
+  fi
+done
+
+export ORLENDA_STATE=${ORLENDA_STATE:-/tmp/orlenda-bench}
+# Sourced without errexit: a step that finds its service already running may answer non-zero
+# (wineserver -p does); what matters is checked below.
+set +e
+if wants wine; then source scripts/test-env.sh pulse wine; else source scripts/test-env.sh pulse; fi
+set -e
+if ! pactl info >/dev/null 2>&1; then
+  echo "bench: the PulseAudio server of $ORLENDA_STATE did not start" >&2
+  exit 2
+fi
+
+work=${keep:-$(mktemp -d "${TMPDIR:-/tmp}/orlenda-bench-XXXXXX")}
+[ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+[ -z "$native_exe" ] || echo "bench: native $native_exe" >&2
+[ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2
+python3 -B bench/bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" --work "$work" \
+  --only "$only" ${bench_args[@]+"${bench_args[@]}"}
