@@ -56,13 +56,32 @@ orlenda_start_wine() {
     touch "$WINEPREFIX/.orlenda-ready"
   fi
   # A persistent server: each start of a Windows program takes well under a second.
-  /usr/lib/wine/wineserver -p
+  # It answers 2 when one is running already; that must not end a script run with set -e.
+  /usr/lib/wine/wineserver -p || true
   # The first program in a prefix starts Wine's resident services, which inherit its
   # standard streams and keep them open for as long as the server lives; start them here on
   # /dev/null, or a test reading a recorder's output to its end would wait for ever.
   # They keep the screen size that this first program finds: with the display when there is
   # one, or every later window gets a 1024 x 768 desktop instead of the Xvfb screen.
   "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
+  if [ -n "${DISPLAY:-}" ]; then
+    orlenda_hold_wine_desktop
+  fi
+}
+
+# A resident program on the display keeps Wine's desktop on it (see the program's comment).
+orlenda_hold_wine_desktop() {
+  local pidfile="$ORLENDA_STATE/desktop-holder.pid" exe="$ORLENDA_STATE/desktop-holder.exe"
+  if { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }; then
+    return
+  fi
+  if [ ! -f "$exe" ]; then
+    x86_64-w64-mingw32-gcc-posix -O1 -static -o "$exe" \
+      "$(dirname "${BASH_SOURCE[0]}")/wine_desktop_holder_win32.c" -luser32 || return 0
+  fi
+  "$WINE" "$exe" </dev/null >/dev/null 2>&1 &
+  echo $! >"$pidfile"
+  disown $! 2>/dev/null || true
 }
 
 for service in "${@:-pulse display wine}"; do
