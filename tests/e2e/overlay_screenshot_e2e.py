@@ -1,0 +1,152 @@
+"""The live overlay on a screen: screenshots of the waveform while a tone plays and after.
+
+Runs the Windows build under Wine on an Xvfb display, with the tone played into the null sink
+that the default capture device records. The screenshots are kept in ORLENDA_ARTEFACTS.
+"""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+# Where the overlay belongs on a 1920 x 1080 screen whose work area is the whole screen.
+LEFT, TOP = 1362, 912
+WIDTH, HEIGHT = 540, 150
+MID_Y = 75
+BACKGROUND = (21, 24, 26)
+OUTER_LAYER = (166, 235, 238)
+CONVERT = "/usr/bin/convert-im6.q16"  # ImageMagick's own; /usr/local/bin/convert is not
+
+
+def parse_ppm(data):
+    """(width, height, pixel bytes) of a binary 8-bit PPM (P6)."""
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise AssertionError("not an 8-bit binary PPM: %r" % fields)
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1:pos + 1 + width * height * 3]
+    if len(pixels) != width * height * 3:
+        raise AssertionError("PPM holds %d pixel bytes" % len(pixels))
+    return width, height, pixels
+
+
+class Overlay:
+    """The overlay's 540 x 150 pixels, cut out of a screenshot of the whole screen."""
+
+    def __init__(self, screen):
+        width, _, pixels = parse_ppm(screen)
+        rows = []
+        for y in range(TOP, TOP + HEIGHT):
+            start = (y * width + LEFT) * 3
+            rows.append(pixels[start:start + WIDTH * 3])
+        self.pixels = b"".join(rows)
+
+    def at(self, x, y):
+        i = (y * WIDTH + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def save(self, name):
+        """Writes the overlay as name.ppm and name.png into the artefacts folder."""
+        base = os.path.join(harness.ARTEFACTS, name)
+        with open(base + ".ppm", "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT) + self.pixels)
+        subprocess.run([CONVERT, base + ".ppm", base + ".png"], check=True)
+        return base + ".png"
+
+
+def screenshot():
+    screen = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                            capture_output=True, check=True, timeout=20).stdout
+    return Overlay(screen)
+
+
+def window_geometry():
+    """Where the X server has the overlay's window, for a failure message."""
+    found = subprocess.run(["xdotool", "search", "--name", "^Orlenda$", "getwindowgeometry"],
+                           capture_output=True, timeout=10)
+    return found.stdout.decode(errors="replace").strip() or "not found"
+
+
+# Columns between the first point (104) and the last (434) that no stroke lies on.
+BAND_COLUMNS = range(106, 434, 5)
+
+
+def full_height(shot, columns=BAND_COLUMNS):
+    """The outer outline lies 58 pixels above and below the centre line in every column."""
+    return all(shot.at(x, MID_Y - 58) == OUTER_LAYER and shot.at(x, MID_Y + 58) == OUTER_LAYER
+               for x in columns)
+
+
+def flat_at(shot, x):
+    """Nothing drawn in column x away from the centre line."""
+    return all(shot.at(x, y) == BACKGROUND
+               for y in list(range(10, MID_Y - 2)) + list(range(MID_Y + 2, 140)))
+
+
+@unittest.skipUnless(harness.ON_WINDOWS, "the overlay exists on Windows only")
+class OverlayScreenshot(unittest.TestCase):
+    def poll(self, predicate, timeout):
+        """Screenshots until predicate holds for one; returns it, or the last one after the
+        timeout, with whether it held."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = screenshot()
+            if predicate(shot):
+                return shot, True
+            if time.monotonic() >= deadline:
+                return shot, False
+
+    def test_envelope_fills_with_a_tone_and_shrinks_from_the_right(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)], display=True)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + harness.EOL)
+
+        in_place = (lambda s: s.at(0, 0) == BACKGROUND and s.at(WIDTH - 1, HEIGHT - 1) == BACKGROUND
+                    and flat_at(s, 300))
+        shot, shown = self.poll(in_place, 10)
+        shot.save("overlay-silent")
+        self.assertTrue(shown, "the silent overlay at (%d, %d); the window is at %s"
+                        % (LEFT, TOP, window_geometry()))
+
+        tone = harness.play_tone(20)
+        self.addCleanup(tone.kill)
+        # 64 ticks of at least 50 ms each fill the history.
+        loud, filled = self.poll(full_height, 15)
+        loud.save("overlay-tone")
+        self.assertTrue(filled, "the envelope at full height across the band")
+
+        tone.kill()
+        tone.wait()
+        # The newest entries fall silent first: the right end goes back to the centre line
+        # while the older, loud entries still hold the envelope up at the left.
+        after, flat = self.poll(lambda s: flat_at(s, 434), 5)
+        after.save("overlay-after-tone")
+        self.assertTrue(flat, "the right end back at the centre line")
+        self.assertTrue(full_height(after, range(106, 200, 5)), "the left still at full height")
+        self.assertEqual(after.at(300, MID_Y), (48, 58, 61), "the centre line")
+
+        rec.send(b"STOP\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual(code, 0)
+        self.assertEqual(stderr, b"", "the overlay was created, so no warning")
+
+
+if __name__ == "__main__":
+    unittest.main()
