@@ -51,6 +51,28 @@ def screen_size():
     return int(width), int(height)
 
 
+def focus_state():
+    """(active window, focused window) as xdotool reports them; "none" where it finds none, as
+    when the focus went to a window that the window manager does not manage."""
+    state = []
+    for query in ("getactivewindow", "getwindowfocus"):
+        done = subprocess.run(["xdotool", query], capture_output=True, timeout=20)
+        state.append(done.stdout.decode().strip() if done.returncode == 0 else "none")
+    return tuple(state)
+
+
+def window_manager_running():
+    """Whether the window that the root window names as the window manager's exists: a manager
+    that was killed leaves the name of a window that is gone."""
+    root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                          timeout=20).stdout.split()
+    if b"#" not in root:
+        return False
+    check = subprocess.run(["xprop", "-id", root[-1], "_NET_WM_NAME"], capture_output=True,
+                           timeout=20)
+    return check.returncode == 0 and b"=" in check.stdout
+
+
 def action_lines(stdout):
     return [line for line in harness.output_lines(stdout) if line.startswith(b"ACTION")]
 
@@ -181,18 +203,20 @@ class Focus(unittest.TestCase):
         proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def end():
-            proc.kill()
-            proc.wait()
+            proc.terminate()  # lets openbox clear its properties on the root window
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
 
         self.addCleanup(end)
         return proc
 
     def test_clicking_the_overlay_leaves_the_active_window_and_focus_alone(self):
         self.start(["openbox"])
-        self.assertTrue(harness.wait_until(
-            lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                   capture_output=True).stdout.count(b"window id") > 0,
-            timeout=10), "openbox did not start")
+        self.assertTrue(harness.wait_until(window_manager_running, timeout=10),
+                        "openbox did not start")
         self.start(["xmessage", "-title", "orlenda-focus-holder", "-geometry", "+100+100",
                     "the focus stays here"])
         self.assertTrue(harness.wait_until(
@@ -200,20 +224,20 @@ class Focus(unittest.TestCase):
             timeout=10))
         holder = xdotool("search", "--name", "^orlenda-focus-holder$").split()[0]
         xdotool("windowactivate", "--sync", holder)
-        before = (xdotool("getactivewindow"), xdotool("getwindowfocus"))
+        before = focus_state()
         self.assertEqual(before[0], holder)
 
         live = Live(self)
-        self.assertEqual((xdotool("getactivewindow"), xdotool("getwindowfocus")), before,
+        self.assertEqual(focus_state(), before,
                          "showing the overlay took the focus")
         live.click(WAVEFORM)
         time.sleep(SETTLE)
-        self.assertEqual((xdotool("getactivewindow"), xdotool("getwindowfocus")), before,
+        self.assertEqual(focus_state(), before,
                          "a click beside the buttons took the focus")
         live.click(CONFIRM)
         self.assertEqual(live.rec.wait_for(b"ACTION"), b"ACTION STOP" + EOL)
         time.sleep(SETTLE)
-        self.assertEqual((xdotool("getactivewindow"), xdotool("getwindowfocus")), before,
+        self.assertEqual(focus_state(), before,
                          "a click on a button took the focus")
         code, _, _ = live.stop()
         self.assertEqual(code, 0)
