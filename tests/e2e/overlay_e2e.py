@@ -182,8 +182,9 @@ class OverlayWindow(unittest.TestCase):
     def test_the_release_alone_decides(self):
         live = Live(self)
         live.drag(CONFIRM, WAVEFORM)
-        live.drag(CANCEL, (514, -40))  # released above the window, still delivered to it
-        live.drag(CONFIRM, (-100, 75))  # and left of it
+        # Released off the window: with no capture the release goes to whatever lies there.
+        live.drag(CANCEL, (514, -40))
+        live.drag(CONFIRM, (-100, 75))
         live.drag(WAVEFORM, (514, 119))
         self.assertEqual(live.rec.wait_for(b"ACTION"), b"ACTION CANCEL" + EOL,
                          "the drags off the buttons reported nothing; the one onto cancel did")
