@@ -247,8 +247,9 @@ def continuity(samples, tone_hz):
             if i - quiet_start > longest_quiet:
                 faults.append("%.1f ms of silence at %.3f s" %
                               ((i - quiet_start) * 1000 / RATE, quiet_start / RATE))
+                last_crossing = None  # the silence is the fault; follow the phase anew after it
             quiet_start = None
-        if prev < 0 <= s and quiet_start is None:
+        if prev < 0 <= s:
             crossing = i - 1 + (-prev) / (s - prev)
             if last_crossing is not None:
                 interval = crossing - last_crossing
@@ -256,8 +257,6 @@ def continuity(samples, tone_hz):
                     faults.append("phase jump at %.3f s (zero crossings %.1f samples apart, "
                                   "not %.1f)" % (crossing / RATE, interval, period))
             last_crossing = crossing
-        elif quiet_start is not None:
-            last_crossing = None  # the silence is the fault; resume the phase after it
         prev = s
     if quiet_start is not None and len(samples) - quiet_start > longest_quiet:
         faults.append("%.1f ms of silence at the end" %
@@ -525,7 +524,7 @@ def summarise(program, short, long):
     stops = [r["stop_to_stopped"] if program.kind == "recorder" else r["stop_to_exit"]
              for r in ok]
     s["stop50"] = fmt_ms(percentile(stops, 50)) if stops else "n/a"
-    s["stop95"] = fmt_ms(percentile(stops, 95)) if stops else "n/a"
+    s["stop95"] = "%.1f" % (percentile(stops, 95) * 1000) if stops else "n/a"  # beside its target
     s["stop95_ms"] = percentile(stops, 95) * 1000 if stops else None
     s["stop_min"] = fmt_ms(min(stops)) if stops else "n/a"
     s["exit"] = pair_ms([r["stop_to_exit"] for r in ok])
@@ -533,7 +532,7 @@ def summarise(program, short, long):
     step = [r["write_step"] for r in ok if r.get("write_step")]
     s["step"] = "%.0f" % statistics.median(step) if step else "n/a"
     lost = [r["lost_ms"] for r in ok if "lost_ms" in r]
-    s["lost"] = ("%.0f / %.0f" % (percentile(lost, 50), percentile(lost, 95))) if lost else "n/a"
+    s["lost"] = ("%.0f / %.1f" % (percentile(lost, 50), percentile(lost, 95))) if lost else "n/a"
     s["lost95"] = percentile(lost, 95) if lost else None
     kept = [r["audio_s"] / r["launch_to_stop"] for r in ok if "audio_s" in r]
     s["kept_short"] = "%.1f %%" % (100 * statistics.median(kept)) if kept else "n/a"

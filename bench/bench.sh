@@ -100,6 +100,8 @@ for tool in parecord rec pactl sox python3; do
 done
 
 export ORLENDA_STATE=${ORLENDA_STATE:-/tmp/orlenda-bench}
+# The recorders run without a screen, so no service of ours needs one either.
+unset DISPLAY
 # Sourced without errexit: a step that finds its service already running may answer non-zero
 # (wineserver -p does); what matters is checked below.
 set +e
