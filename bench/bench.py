@@ -398,7 +398,7 @@ def drive(program, proc, path, hold, long_run, t_launch):
         except BrokenPipeError:
             raise failure("standard input closed before the stop")
     else:
-        proc.send_signal(signal.SIGINT)
+        os.kill(proc.pid, signal.SIGINT)  # not send_signal: its poll could reap the child
 
     # The stop to STOPPED and to the exit.
     if recorder:
@@ -413,7 +413,11 @@ def drive(program, proc, path, hold, long_run, t_launch):
     # Polled rather than waited for, to read the peak memory until the very end.
     peak_kb = max(peak_kb, peak_resident_kb(proc.pid))
     while True:
-        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        try:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        except ChildProcessError:
+            proc.returncode = -1
+            raise RunError("the child was reaped elsewhere: no rusage")
         if pid:
             break
         peak_kb = max(peak_kb, peak_resident_kb(proc.pid))
@@ -517,7 +521,7 @@ def verdict(value, target):
 def summarise(program, short, long):
     """The figures of one program: strings for the table plus raw numbers for the targets."""
     ok = [r for r in short if r.get("ok")]
-    s = {"failed": len(short) - len(ok)}
+    s = {"failed": len(short) - len(ok) + (1 if long is not None and not long.get("ok") else 0)}
     s["ready"] = pair_ms([r["launch_to_ready"] for r in ok]) if program.kind == "recorder" \
         else "n/a"
     s["audio"] = pair_ms([r.get("launch_to_audio") for r in ok])
