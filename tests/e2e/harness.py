@@ -11,6 +11,7 @@ WINE, WINEPREFIX, DISPLAY and XDG_RUNTIME_DIR come from scripts/test-env.sh.
 import array
 import os
 import queue
+import select
 import struct
 import subprocess
 import tempfile
@@ -57,19 +58,32 @@ class Recorder:
         self.lines = queue.Queue()
         self.stdout = bytearray()
         self.stderr = b""
+        self._partial = bytearray()
         self._reader = threading.Thread(target=self._read_stdout, daemon=True)
         self._reader.start()
         self._err_reader = threading.Thread(target=self._read_stderr, daemon=True)
         self._err_reader.start()
 
     def _read_stdout(self):
-        for line in iter(self.proc.stdout.readline, b""):
-            self.stdout += line
-            self.lines.put((time.monotonic(), line))
+        drain(self.proc, self.proc.stdout, self._take_stdout)
+        if self._partial:
+            self.lines.put((time.monotonic(), bytes(self._partial)))
         self.lines.put((time.monotonic(), None))
 
+    def _take_stdout(self, chunk):
+        self.stdout += chunk
+        self._partial += chunk
+        while True:
+            end = self._partial.find(b"\n")
+            if end < 0:
+                return
+            self.lines.put((time.monotonic(), bytes(self._partial[:end + 1])))
+            del self._partial[:end + 1]
+
     def _read_stderr(self):
-        self.stderr = self.proc.stderr.read()
+        err = bytearray()
+        drain(self.proc, self.proc.stderr, err.extend)
+        self.stderr = bytes(err)
 
     def next_line(self, timeout=10.0):
         """The next complete stdout line with its end of line, or None at the end of output."""
@@ -117,15 +131,58 @@ class Recorder:
             self.proc.wait()
 
 
-def run(args, stdin=b"", exe=None, timeout=30.0, env=None):
-    """Runs the recorder to the end with the given standard input; (code, stdout, stderr)."""
+def drain(proc, pipe, sink):
+    """Hands every chunk read from one of proc's output pipes to sink, until the pipe ends or
+    proc has exited and the pipe is empty. Under Wine a process started on the child's behalf
+    (the desktop, the resident services) inherits the write ends and can hold them open long
+    after the child has gone, so the end of the pipe alone cannot mark the end of the output."""
+    fd = pipe.fileno()
+    while True:
+        exited = proc.poll() is not None  # before the check for data: then nothing can follow
+        if select.select([fd], [], [], 0.05)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                return
+            sink(chunk)
+        elif exited:
+            return
+
+
+def _run_to_end(argv, stdin, timeout, env=None, cwd=None, merge_stderr=False):
     child_env = dict(os.environ)
     child_env.pop("DISPLAY", None)
     if env:
         child_env.update(env)
-    done = subprocess.run(command(args, exe), input=stdin, capture_output=True,
-                          timeout=timeout, env=child_env)
-    return done.returncode, done.stdout, done.stderr
+    proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT if merge_stderr else subprocess.PIPE,
+                            env=child_env, cwd=cwd)
+    out, err = bytearray(), bytearray()
+    pipes = [(proc.stdout, out)] + ([] if merge_stderr else [(proc.stderr, err)])
+    readers = [threading.Thread(target=drain, args=(proc, pipe, sink.extend), daemon=True)
+               for pipe, sink in pipes]
+    for reader in readers:
+        reader.start()
+    try:
+        proc.stdin.write(stdin)
+        proc.stdin.close()
+    except BrokenPipeError:
+        pass  # a recorder that failed at start-up reads nothing
+    try:
+        code = proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise
+    for reader in readers:
+        reader.join(timeout)
+    for pipe, _ in pipes:
+        pipe.close()
+    return code, bytes(out), bytes(err)
+
+
+def run(args, stdin=b"", exe=None, timeout=30.0, env=None):
+    """Runs the recorder to the end with the given standard input; (code, stdout, stderr)."""
+    return _run_to_end(command(args, exe), stdin, timeout, env=env)
 
 
 def read_wav(path):
@@ -150,20 +207,13 @@ def temp_dir(test):
 
 def run_in(folder, args, stdin=b"", exe=None, timeout=30.0):
     """As run(), with the recorder's current folder set to folder."""
-    child_env = dict(os.environ)
-    child_env.pop("DISPLAY", None)
-    done = subprocess.run(command(args, exe), input=stdin, capture_output=True,
-                          timeout=timeout, env=child_env, cwd=folder)
-    return done.returncode, done.stdout, done.stderr
+    return _run_to_end(command(args, exe), stdin, timeout, cwd=folder)
 
 
 def run_merged(args, stdin=b"", exe=None, timeout=30.0):
     """Runs the recorder with standard error joined to standard output; (code, both streams)."""
-    child_env = dict(os.environ)
-    child_env.pop("DISPLAY", None)
-    done = subprocess.run(command(args, exe), input=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, timeout=timeout, env=child_env)
-    return done.returncode, done.stdout
+    code, both, _ = _run_to_end(command(args, exe), stdin, timeout, merge_stderr=True)
+    return code, both
 
 
 def output_lines(data):
