@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 EOL = harness.EOL
-LEVEL = re.compile(rb"LEVEL [01]\.[0-9]{3}\Z")
+LEVEL = re.compile(rb"LEVEL (0\.[0-9]{3}|1\.000)\Z")
 
 
 def loudest(path):
