@@ -21,7 +21,7 @@
 #                          a frequency such as 1031 makes such losses visible as phase jumps.
 #     --keep DIR           keep the WAV files of the last runs in DIR
 #     --raw FILE           also write the figures of every run to FILE (JSON)
-# The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
+# The defaults take about three minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench), so tones
 # played by other test runs never reach it. Exit status 1 when a native run failed; the
 # targets only report. Never builds into build/linux or build/windows.
@@ -102,8 +102,8 @@ done
 export ORLENDA_STATE=${ORLENDA_STATE:-/tmp/orlenda-bench}
 # The recorders run without a screen, so no service of ours needs one either.
 unset DISPLAY
-# Sourced without errexit: a step that finds its service already running may answer non-zero
-# (wineserver -p does); what matters is checked below.
+# Sourced without errexit: a step that finds its service already running must not end the
+# bench; what matters is checked below.
 set +e
 if wants wine; then source scripts/test-env.sh pulse wine; else source scripts/test-env.sh pulse; fi
 set -e
