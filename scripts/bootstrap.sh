@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev
   g++-mingw-w64-x86-64-posix
   wine64
-  xvfb xdotool openbox x11-utils imagemagick
+  xvfb xfonts-base xdotool openbox x11-utils imagemagick
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse
 )
 
