@@ -1,30 +1,49 @@
 #include "recorder/platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
-#include <cstdarg>
+#include <cstdio>
 
 void IgnoreBrokenPipe() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+int BeginQuietDeviceOpen() {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) {
+    dup2(null, STDERR_FILENO);
+  }
+  if (null >= 0) {
+    close(null);
+  }
+  return saved;
+}
+
 static void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 static void DropJackMessage(const char*) {}
 
-void QuietAudioClientLibraries() {
-  // The handles stay open on purpose: the audio library loads the same libraries later and
-  // must find these handlers in place.
-  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+// RTLD_NOLOAD: only a library that the audio library already loaded is touched.
+static void* LoadedLibrary(const char* name) {
+  return dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+}
+
+static void QuietLoadedLibraries() {
+  if (void* alsa = LoadedLibrary("libasound.so.2")) {
     typedef void (*AlsaHandler)(const char*, int, const char*, int, const char*, ...);
     typedef int (*SetAlsaHandler)(AlsaHandler);
     if (SetAlsaHandler set = (SetAlsaHandler)dlsym(alsa, "snd_lib_error_set_handler")) {
       set(DropAlsaMessage);
     }
+    dlclose(alsa);  // drops only the reference taken here
   }
   const char* jackNames[] = {"libjack.so", "libjack.so.0"};
   for (const char* name : jackNames) {
-    if (void* jack = dlopen(name, RTLD_NOW | RTLD_GLOBAL)) {
+    if (void* jack = LoadedLibrary(name)) {
       typedef void (*SetJackHandler)(void (*)(const char*));
       if (SetJackHandler set = (SetJackHandler)dlsym(jack, "jack_set_error_function")) {
         set(DropJackMessage);
@@ -32,6 +51,15 @@ void QuietAudioClientLibraries() {
       if (SetJackHandler set = (SetJackHandler)dlsym(jack, "jack_set_info_function")) {
         set(DropJackMessage);
       }
+      dlclose(jack);
     }
   }
+}
+
+void EndQuietDeviceOpen(int saved) {
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  QuietLoadedLibraries();
 }

@@ -2,4 +2,8 @@
 
 void IgnoreBrokenPipe() {}
 
-void QuietAudioClientLibraries() {}
+int BeginQuietDeviceOpen() {
+  return -1;
+}
+
+void EndQuietDeviceOpen(int) {}

@@ -33,7 +33,8 @@ static void SleepOneTick() {
   typedef std::chrono::steady_clock Clock;
   const Clock::time_point now = Clock::now();
   const Clock::duration tick = std::chrono::milliseconds(50);
-  const Clock::time_point deadline = now < Clock::time_point::max() - tick ? now + tick : Clock::time_point::max();
+  const Clock::time_point deadline =
+      now < Clock::time_point::max() - tick ? now + tick : Clock::time_point::max();
   for (Clock::time_point t = now; t < deadline; t = Clock::now()) {
     std::this_thread::sleep_for(std::chrono::ceil<std::chrono::milliseconds>(deadline - t));
   }
@@ -79,10 +80,11 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   bridge.encoder = &encoder.encoder;
   bridge.pendingLevel.store(0);
 
-  QuietAudioClientLibraries();
   ScopedCaptureDevice device;
   const ma_device_config deviceConfig = MakeCaptureConfig(encoder.encoder, &bridge);
+  const int quiet = BeginQuietDeviceOpen();
   result = calls.initDevice(nullptr, &deviceConfig, &device.device);
+  EndQuietDeviceOpen(quiet);
   device.initialised = result == MA_SUCCESS;
   if (result != MA_SUCCESS) {
     encoder.close();
