@@ -11,7 +11,8 @@
 static ma_result gInitResult = MA_SUCCESS;
 static ma_result gStartResult = MA_SUCCESS;
 
-static ma_result FailingInit(ma_context* context, const ma_device_config* config, ma_device* device) {
+static ma_result FailingInit(ma_context* context, const ma_device_config* config,
+                             ma_device* device) {
   if (gInitResult != MA_SUCCESS) {
     return gInitResult;
   }

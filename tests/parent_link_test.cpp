@@ -11,11 +11,8 @@ TEST(FormatLevelLine, Table) {
     int32_t level;
     const char* line;
   } cases[] = {
-      {0, "LEVEL 0.000\n"},
-      {1, "LEVEL 0.001\n"},
-      {500, "LEVEL 0.500\n"},
-      {999, "LEVEL 0.999\n"},
-      {1000, "LEVEL 1.000\n"},
+      {0, "LEVEL 0.000\n"},   {1, "LEVEL 0.001\n"},    {500, "LEVEL 0.500\n"},
+      {999, "LEVEL 0.999\n"}, {1000, "LEVEL 1.000\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatLevelLine(c.level), c.line) << c.level;
