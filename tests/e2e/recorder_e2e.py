@@ -197,6 +197,7 @@ class Protocol(unittest.TestCase):
                                     "PULSE_SERVER": "unix:/nonexistent"})
         self.addCleanup(rec.kill)
         self.assertEqual(rec.next_line(timeout=30), b"READY" + EOL)
+        self.assertEqual(rec.next_line(), b"LEVEL 0.000" + EOL)
         self.wait_for_growth(out)
         rec.send(b"STOP\n")
         code, stdout, stderr = rec.finish()
