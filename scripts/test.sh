@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test on this machine, installing and building whatever is missing:
 # the native build's unit and end-to-end tests, and the Windows build's under Wine, in one
-# ctest run. Extra arguments go to ctest (for instance -R overlay).
+# ctest run; before it, the native tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Extra arguments go to the main ctest run (for instance -R overlay).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,10 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 cmake --preset linux >/dev/null
 cmake --build --preset linux
+cmake --preset linux-sanitize >/dev/null
+cmake --build --preset linux-sanitize
 
 source scripts/test-env.sh pulse display wine
+# Leak detection stays off there: libpulse leaks on a failed connection, which one test makes.
+ctest --preset linux-sanitize -j2
 ctest --preset linux -j2 "$@"

@@ -2,6 +2,7 @@
 // failure paths that the audio library's null back-end never takes:
 //   --fail-init CODE   ma_device_init fails with CODE
 //   --fail-start CODE  ma_device_init succeeds, ma_device_start fails with CODE
+// CODE must lie in the result type's range (-512 to 511).
 // Every other argument reaches the recorder unchanged.
 #include <cstdlib>
 #include <cstring>

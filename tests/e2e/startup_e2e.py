@@ -108,7 +108,7 @@ class CaptureDevice(unittest.TestCase):
             (["--fail-init", "-400"], 4, "capture device init failed: -400", "init, negative"),
             (["--fail-init", "7"], 4, "capture device init failed: 7", "init, positive: no sign"),
             (["--fail-start", "-402"], 5, "capture device start failed: -402", "start, negative"),
-            (["--fail-start", "12345"], 5, "capture device start failed: 12345", "start, positive"),
+            (["--fail-start", "345"], 5, "capture device start failed: 345", "start, positive"),
         ]
         for number, (fault, exit_code, line, reason) in enumerate(cases):
             with self.subTest(reason):
