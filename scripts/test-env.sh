@@ -44,6 +44,12 @@ orlenda_start_display() {
   if [ ! -e "/tmp/.X11-unix/X$n" ]; then
     (Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$ORLENDA_STATE/xvfb.log" 2>&1 &)
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    # A Wine server still running from before this display holds a desktop on the old one,
+    # where no window can be made any more: end it, so that Wine starts afresh on this one.
+    # (It answers 1 when none is running.)
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
+    rm -f "$ORLENDA_STATE/desktop-holder.pid"
   fi
 }
 
