@@ -51,7 +51,6 @@ class Recorder:
             child_env.pop("DISPLAY", None)  # no overlay: tests must not share one screen
         if env:
             child_env.update(env)
-        self.started = time.monotonic()
         self.proc = subprocess.Popen(command(args, exe), stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      env=child_env)
@@ -67,8 +66,8 @@ class Recorder:
     def _read_stdout(self):
         drain(self.proc, self.proc.stdout, self._take_stdout)
         if self._partial:
-            self.lines.put((time.monotonic(), bytes(self._partial)))
-        self.lines.put((time.monotonic(), None))
+            self.lines.put(bytes(self._partial))
+        self.lines.put(None)
 
     def _take_stdout(self, chunk):
         self.stdout += chunk
@@ -77,7 +76,7 @@ class Recorder:
             end = self._partial.find(b"\n")
             if end < 0:
                 return
-            self.lines.put((time.monotonic(), bytes(self._partial[:end + 1])))
+            self.lines.put(bytes(self._partial[:end + 1]))
             del self._partial[:end + 1]
 
     def _read_stderr(self):
@@ -87,9 +86,6 @@ class Recorder:
 
     def next_line(self, timeout=10.0):
         """The next complete stdout line with its end of line, or None at the end of output."""
-        return self.lines.get(timeout=timeout)[1]
-
-    def next_line_timed(self, timeout=10.0):
         return self.lines.get(timeout=timeout)
 
     def wait_for(self, prefix, timeout=10.0):
