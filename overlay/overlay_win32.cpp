@@ -34,9 +34,7 @@ void ReportAction(const char* name) {
     return;
   }
   WriteAction(name);
-  if (OverlayWindow() != nullptr) {
-    InvalidateRect(OverlayWindow(), nullptr, FALSE);
-  }
+  RequestOverlayRepaint();
 }
 
 // Only the release decides, wherever the press was; the mouse is never captured.
