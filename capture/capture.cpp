@@ -13,6 +13,9 @@ ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bri
   config.capture.channels = encoder.config.channels;
   config.dataCallback = OnCaptureFrames;
   config.pUserData = bridge;
+  // Fixed-size blocks would cost a block of zeros that were never captured at the start
+  // and hold back up to a block of the last word at the stop; any count is welcome here.
+  config.noFixedSizedCallback = MA_TRUE;
   return config;
 }
 

@@ -8,8 +8,8 @@
 ma_encoder_config MakeEncoderConfig();
 
 // The capture device configuration: the library's defaults (default device, shared mode,
-// default periods) with the format, channels and rate taken from the opened encoder, so the
-// device delivers exactly what the file declares.
+// default periods, blocks of whatever size the back-end delivers) with the format, channels and
+// rate taken from the opened encoder, so the device delivers exactly what the file declares.
 ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bridge);
 
 // The capture callback: appends the block to the file, then publishes its peak level.

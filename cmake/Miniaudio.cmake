@@ -25,6 +25,7 @@ configure_file("${MINIAUDIO_INCLUDE_DIR}/miniaudio.h" "${_ma_staged}/miniaudio.h
 
 add_library(miniaudio STATIC "${PROJECT_SOURCE_DIR}/capture/miniaudio_impl.c")
 target_include_directories(miniaudio SYSTEM PUBLIC "${_ma_staged}")
+target_include_directories(miniaudio PRIVATE "${PROJECT_SOURCE_DIR}")
 find_package(Threads REQUIRED)
 if(WIN32)
   target_link_libraries(miniaudio PUBLIC ole32)

@@ -8,6 +8,7 @@
 #include "overlay/overlay_paint_win32.h"
 #include "overlay/overlay_state.h"
 #include "recorder/parent_link.h"
+#include "recorder/stop_request.h"
 
 namespace {
 
@@ -54,6 +55,17 @@ LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   switch (message) {
     case WM_DESTROY:
       // No quit message: only the parent's command ends the recording.
+      return 0;
+    case WM_CLOSE:
+      // What taskkill without /F sends: finish the take as STOP does. Left to
+      // DefWindowProc, the window would vanish while the microphone stays live.
+      RequestStop();
+      return 0;
+    case WM_ENDSESSION:
+      // The system ends the process once this returns: the file must be complete by then.
+      if (wParam) {
+        FinishForSessionEnd();
+      }
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint;

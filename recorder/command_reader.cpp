@@ -1,28 +1,78 @@
 #include "recorder/command_reader.h"
 
-#include <iostream>
-#include <string>
+#include <cstring>
 
-void ReadCommandsFrom(std::istream& in, StopReason& stopReason) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
+#include "recorder/platform.h"
+
+static StopValue CommandOf(const CommandScanner& scanner) {
+  size_t length = scanner.length;
+  if (length > sizeof scanner.line) {
+    return StopValue::None;
+  }
+  if (length > 0 && scanner.line[length - 1] == '\r') {
+    --length;
+  }
+  if (length == 6 && std::memcmp(scanner.line, "CANCEL", 6) == 0) {
+    return StopValue::Cancel;
+  }
+  if (length == 4 && std::memcmp(scanner.line, "STOP", 4) == 0) {
+    return StopValue::Stop;
+  }
+  return StopValue::None;
+}
+
+StopValue ScanCommandBytes(CommandScanner& scanner, const char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') {
+      const StopValue command = CommandOf(scanner);
+      scanner.length = 0;
+      if (command != StopValue::None) {
+        return command;
+      }
+    } else if (scanner.length < sizeof scanner.line) {
+      scanner.line[scanner.length++] = data[i];
+    } else {
+      scanner.length = sizeof scanner.line + 1;  // too long to be a command, whatever follows
     }
-    if (line == "CANCEL") {
-      stopReason.store(StopValue::Cancel);
+  }
+  return StopValue::None;
+}
+
+StopValue FinishCommandBytes(CommandScanner& scanner) {
+  const StopValue command = CommandOf(scanner);
+  scanner.length = 0;
+  return command;
+}
+
+static void SetReasonOnce(StopReason& stopReason, StopValue value) {
+  StopValue expected = StopValue::None;
+  stopReason.compare_exchange_strong(expected, value);
+}
+
+void ReadCommandsWith(ReadInputProc read, void* context, StopReason& stopReason) {
+  CommandScanner scanner = {};
+  char buffer[4096];
+  for (;;) {
+    const long count = read(context, buffer, sizeof buffer);
+    if (count <= 0) {
+      // The parent has gone or closed its end: a last line without a line feed still
+      // counts, and otherwise the recording is kept.
+      const StopValue last = FinishCommandBytes(scanner);
+      SetReasonOnce(stopReason, last != StopValue::None ? last : StopValue::Stop);
       return;
     }
-    if (line == "STOP") {
-      stopReason.store(StopValue::Stop);
+    const StopValue command = ScanCommandBytes(scanner, buffer, static_cast<size_t>(count));
+    if (command != StopValue::None) {
+      SetReasonOnce(stopReason, command);
       return;
     }
   }
-  // The parent has gone or closed its end: keep the recording, never override a command.
-  StopValue expected = StopValue::None;
-  stopReason.compare_exchange_strong(expected, StopValue::Stop);
+}
+
+static long ReadFromStandardInput(void*, char* buffer, size_t size) {
+  return ReadStandardInput(buffer, size);
 }
 
 void ReadCommands(StopReason& stopReason) {
-  ReadCommandsFrom(std::cin, stopReason);
+  ReadCommandsWith(ReadFromStandardInput, nullptr, stopReason);
 }

@@ -1,12 +1,16 @@
 #include "recorder/parent_link.h"
 
 #include <cstdio>
+#include <iostream>
 
+#include "recorder/output_writer.h"
 #include "recorder/platform.h"
 
 void ConfigureStandardStreams() {
+  OpenMissingStandardStreams();
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  IgnoreBrokenPipe();
+  std::cin.tie(nullptr);  // nothing that reads may wait for standard output
+  IgnoreWriteSignals();
 }
 
 std::string FormatLevelLine(int32_t level) {
@@ -16,10 +20,7 @@ std::string FormatLevelLine(int32_t level) {
 }
 
 static void WriteOutput(const char* first, const char* second) {
-  std::fputs(first, stdout);
-  std::fputs(second, stdout);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  PostOutputLine(std::string(first) + second + "\n", false);
 }
 
 void WriteReady() {
@@ -27,8 +28,7 @@ void WriteReady() {
 }
 
 void WriteLevel(int32_t level) {
-  std::printf("LEVEL %.3f\n", level / 1000.0);
-  std::fflush(stdout);
+  PostOutputLine(FormatLevelLine(level), true);
 }
 
 void WriteAction(const char* name) {
@@ -43,8 +43,9 @@ void WriteCancelled() {
   WriteOutput("CANCELLED", "");
 }
 
+// Standard output is flushed line by line by its one writer, so nothing of it is pending
+// here; flushing it from this thread could block on a parent that does not read.
 static void WriteDiagnostic(const char* kind, const char* text, const char* tail) {
-  std::fflush(stdout);  // standard error is tied to standard output
   std::fputs(kind, stderr);
   std::fputs(text, stderr);
   std::fputs(tail, stderr);

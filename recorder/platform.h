@@ -1,10 +1,29 @@
 #pragma once
 
-// The few process-wide settings that differ between Windows and POSIX.
+#include <cstddef>
 
-// POSIX: a write to a pipe whose reader has gone must fail, not kill the process and lose
-// the recording. Windows has no such signal; nothing to do.
-void IgnoreBrokenPipe();
+// The few process-wide settings and calls that differ between Windows and POSIX.
+
+// POSIX: puts /dev/null on any of the standard descriptors 0 to 2 that a parent left
+// closed, so that the output file never takes one of their numbers and the protocol's
+// lines never land in the recording. Nothing to do on Windows.
+void OpenMissingStandardStreams();
+
+// POSIX: a write to a pipe whose reader has gone, or past a file-size limit, must fail,
+// not kill the process and lose the recording. Windows has no such signals.
+void IgnoreWriteSignals();
+
+// Reads from the standard input handle itself (no C runtime stream, so no runtime lock is
+// held while it waits). Returns the count read, 0 at the end of input, negative on error.
+long ReadStandardInput(char* buffer, size_t size);
+
+// Makes the usual requests to end a process finish the recording as STOP does: SIGINT,
+// SIGTERM and SIGHUP on POSIX; Ctrl-C, Ctrl-Break and closing the console on Windows.
+void InstallStopSignals();
+
+// The shut-down has finished: a console-close handler, after which the system ends the
+// process, may return now.
+void SignalShutDownFinished();
 
 // POSIX: opening the capture device may load the ALSA or JACK client libraries, which print
 // their own diagnostics on standard error, where only the recorder's lines belong.

@@ -5,11 +5,50 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
-void IgnoreBrokenPipe() {
-  signal(SIGPIPE, SIG_IGN);
+#include "recorder/stop_request.h"
+
+void OpenMissingStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // open() takes the lowest free number, which is this one.
+      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+  }
 }
+
+void IgnoreWriteSignals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit then fails the write, like a full disk
+}
+
+long ReadStandardInput(char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, size);
+    if (n >= 0 || errno != EINTR) {
+      return static_cast<long>(n);
+    }
+  }
+}
+
+static void OnStopSignal(int) {
+  RequestStop();
+}
+
+void InstallStopSignals() {
+  struct sigaction action;
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int number : signals) {
+    sigaction(number, &action, nullptr);
+  }
+}
+
+void SignalShutDownFinished() {}
 
 int BeginQuietDeviceOpen() {
   std::fflush(stderr);

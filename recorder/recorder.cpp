@@ -1,31 +1,34 @@
 #include "recorder/recorder.h"
 
 #include <chrono>
-#include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include "capture/capture.h"
 #include "capture/level_meter.h"
+#include "capture/live_header.h"
+#include "capture/system_files.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_state.h"
 #include "recorder/command_line.h"
 #include "recorder/command_reader.h"
+#include "recorder/output_writer.h"
 #include "recorder/parent_link.h"
 #include "recorder/platform.h"
 #include "recorder/scoped_audio.h"
 #include "recorder/stop_reason.h"
+#include "recorder/stop_request.h"
+
+// Process-wide, not on the driver's stack: the command reader may still be blocked in a
+// read when the process ends, and a signal may come at any time.
+static StopReason gStopReason(StopValue::None);
+static std::atomic<bool> gReaderFinished(false);
 
 CaptureCalls LibraryCaptureCalls() {
   CaptureCalls calls;
   calls.initDevice = ma_device_init;
   calls.startDevice = ma_device_start;
   return calls;
-}
-
-void RemoveOutputFile(const std::string& outputPath) {
-  std::error_code ignored;
-  std::filesystem::remove(std::filesystem::path(outputPath), ignored);
 }
 
 // Sleeps until 50 ms after now on the monotonic clock, again after any early wake-up.
@@ -40,15 +43,22 @@ static void SleepOneTick() {
   }
 }
 
-// Ticks until the command reader sets a reason; returns it.
-static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge) {
+// Ticks until a command or a stop request sets a reason; returns it.
+static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
+                             const LiveHeaderFiles& files) {
   int32_t lastReportedLevel = -1;
+  bool writeFailureReported = false;
   for (;;) {
     const StopValue reason = stopReason.load();
     if (reason != StopValue::None) {
       return reason;
     }
     PumpWindowMessages();
+    if (!writeFailureReported && files.writeFailed.load()) {
+      WriteWarningLine(
+          "writing the recording failed; the file keeps the audio written before the failure");
+      writeFailureReported = true;
+    }
     const int32_t taken = AdvanceLevelMeter(bridge, gOverlayState);
     RequestOverlayRepaint();
     if (LevelLineDue(taken, lastReportedLevel)) {
@@ -59,6 +69,23 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge) {
   }
 }
 
+static void ReadCommandsThenFinish(StopReason* stopReason) {
+  ReadCommands(*stopReason);
+  gReaderFinished.store(true);
+}
+
+struct Recording {
+  ScopedCaptureDevice* device;
+  ScopedEncoder* encoder;
+};
+
+// The session is ending and the system ends the process next: complete the file now.
+static void FinishRecordingNow(void* context) {
+  Recording* recording = static_cast<Recording*>(context);
+  recording->device->close();
+  recording->encoder->close();
+}
+
 int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   ConfigureStandardStreams();
   const std::string outputPath = FindOutputPath(argc, argv);
@@ -67,9 +94,13 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     return 2;
   }
 
+  // Declared before the encoder, which writes through it until it is closed.
+  LiveHeaderFiles files;
+  InitLiveHeaderFiles(files, SystemFiles());
   ScopedEncoder encoder;
   const ma_encoder_config encoderConfig = MakeEncoderConfig();
-  ma_result result = ma_encoder_init_file(outputPath.c_str(), &encoderConfig, &encoder.encoder);
+  ma_result result =
+      ma_encoder_init_vfs(&files, outputPath.c_str(), &encoderConfig, &encoder.encoder);
   encoder.initialised = result == MA_SUCCESS;
   if (result != MA_SUCCESS) {
     WriteErrorWithResult("encoder init failed: ", result);
@@ -88,7 +119,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   device.initialised = result == MA_SUCCESS;
   if (result != MA_SUCCESS) {
     encoder.close();
-    RemoveOutputFile(outputPath);
+    RemoveOutputFile(outputPath.c_str());
     WriteErrorWithResult("capture device init failed: ", result);
     return 4;
   }
@@ -97,21 +128,27 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   if (result != MA_SUCCESS) {
     device.close();
     encoder.close();
-    RemoveOutputFile(outputPath);
+    RemoveOutputFile(outputPath.c_str());
     WriteErrorWithResult("capture device start failed: ", result);
     return 5;
   }
 
-  StopReason stopReason(StopValue::None);
+  StopReason& stopReason = gStopReason;
+  stopReason.store(StopValue::None);
+  AttachStopRequests(&stopReason);
+  InstallStopSignals();
+  Recording recording = {&device, &encoder};
+  SetSessionEndHandler(FinishRecordingNow, &recording);
   std::thread reader;
   try {
-    reader = std::thread(ReadCommands, std::ref(stopReason));
+    reader = std::thread(ReadCommandsThenFinish, &stopReason);
   } catch (const std::system_error& error) {
     // Without the reader nothing could ever end the recording: finish the file cleanly and
     // give up, rather than let the process die with a header that was never completed.
+    SetSessionEndHandler(nullptr, nullptr);
     device.close();
     encoder.close();
-    RemoveOutputFile(outputPath);
+    RemoveOutputFile(outputPath.c_str());
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
     return 6;
   }
@@ -119,20 +156,31 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   if (!CreateOverlay()) {
     WriteWarningLine("recording overlay could not be created; keyboard controls remain available");
   }
+  StartOutputWriter();
   WriteReady();
 
-  const StopValue reason = RunMainLoop(stopReason, bridge);
+  const StopValue reason = RunMainLoop(stopReason, bridge, files);
 
   DestroyOverlay();
+  SetSessionEndHandler(nullptr, nullptr);
   device.close();
   encoder.close();
-  reader.join();
+  // A reason that came from a signal or the overlay leaves the reader blocked in a read of
+  // an input that stays open. It holds no lock and touches nothing but process-wide
+  // atomics, so the process may end without it.
+  if (gReaderFinished.load()) {
+    reader.join();
+  } else {
+    reader.detach();
+  }
   if (reason == StopValue::Cancel) {
-    RemoveOutputFile(outputPath);
+    RemoveOutputFile(outputPath.c_str());
     WriteCancelled();
   } else {
     WriteStopped(outputPath);
   }
+  FinishOutputWriter();
+  SignalShutDownFinished();
   return 0;
 }
 

@@ -53,12 +53,14 @@ class Protocol(unittest.TestCase):
         self.addCleanup(rec.kill)
         self.assertEqual(rec.next_line(), b"READY" + EOL)
         self.assertEqual(rec.next_line(), b"LEVEL 0.000" + EOL)
-        self.wait_for_growth(out)
-        # The library's placeholder RIFF size is 28 (it leaves out the data chunk's own
-        # header); either way the real sizes come only when the file is finished.
+        self.wait_for_growth(out, 44 + 16000)
+        # While recording the header already describes what is on disk, at most a quarter
+        # second behind it.
+        size = harness.file_size(out)
         head = harness.wav_header(out)
-        self.assertEqual(head["dataSize"], 0)
-        self.assertLessEqual(head["riffSize"], 36)
+        self.assertEqual(head["riffSize"], head["dataSize"] + 36)
+        self.assertLessEqual(head["dataSize"], size - 44)
+        self.assertGreater(head["dataSize"], 0)
         rec.send(b"STOP\n")
         code, stdout, stderr = rec.finish()
         self.assertEqual(code, 0)
@@ -76,8 +78,8 @@ class Protocol(unittest.TestCase):
         # Everything is written before the recorder starts and stdin then closes.
         cases = [
             (b"STOP\n", "STOP before READY is honoured at the loop's first check", True),
-            (b"STOP\r\n", "a parent that ends its lines with CR LF", True),
-            (b"STOP", "the last line of input without a line feed", True),
+            (b"STOP\r\nCANCEL\n", "a parent that ends its lines with CR LF", True),
+            (b"CANCEL", "the last line of input without a line feed", False),
             (b"", "stdin empty and closed: the parent has gone, the take is kept", True),
             (b"\n\nstop\n STOP\nSTOP \nSTOPPED\ncancel\nCANCEL \n",
              "only unrecognised lines before the end of input, which counts as STOP", True),
@@ -186,25 +188,19 @@ class Protocol(unittest.TestCase):
         proc.stderr.close()
         harness.check_complete_wav(out)
 
-    def test_no_audio_server_still_records(self):
-        # No PulseAudio to reach: the library falls back (to the null back-end here) and the
-        # client libraries it tries on the way must not print on the recorder's stderr.
+    def test_no_capture_device_fails_the_start(self):
+        # No PulseAudio to reach and no sound card: a start-up failure, never a recording of
+        # silence. The client libraries tried on the way must not print on stderr either.
         runtime = tempfile.TemporaryDirectory(prefix="orlenda-e2e-runtime-")
         self.addCleanup(runtime.cleanup)
         out = os.path.join(harness.temp_dir(self), "take.wav")
-        rec = harness.Recorder(["--output", harness.program_path(out)],
-                               env={"XDG_RUNTIME_DIR": runtime.name,
-                                    "PULSE_SERVER": "unix:/nonexistent"})
-        self.addCleanup(rec.kill)
-        self.assertEqual(rec.next_line(timeout=30), b"READY" + EOL)
-        self.assertEqual(rec.next_line(), b"LEVEL 0.000" + EOL)
-        self.wait_for_growth(out)
-        rec.send(b"STOP\n")
-        code, stdout, stderr = rec.finish()
-        self.assertEqual(stderr, harness.WARNING + EOL)
-        self.assertEqual(code, 0)
-        self.assertEqual(self.check_lines(stdout, stopped_line(out)), [b"LEVEL 0.000"])
-        self.assertEqual(max(abs(s) for s in harness.check_complete_wav(out)), 0)
+        code, stdout, stderr = harness.run(
+            ["--output", harness.program_path(out)], stdin=b"STOP\n",
+            env={"XDG_RUNTIME_DIR": runtime.name, "PULSE_SERVER": "unix:/nonexistent"})
+        self.assertEqual(code, 4)
+        self.assertEqual(stdout, b"")
+        self.assertRegex(stderr, rb"\AERROR capture device init failed: -[0-9]+" + EOL + rb"\Z")
+        self.assertFalse(os.path.exists(out), "the file must be closed and removed")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <miniaudio.h>
+
+// The file layer under the WAV encoder. Each write goes straight to the system, with no
+// buffer in the process, so that whatever was captured is on disk at once. The file is
+// created or truncated and opened for writing only; on Windows with no sharing.
+// On Windows that is the library's own layer, which already works this way.
+ma_vfs* SystemFiles();
+
+// Deletes the output file through the same form of the path that opening it used; every
+// failure (missing, in use, no permission) is ignored.
+void RemoveOutputFile(const char* path);

@@ -1,0 +1,97 @@
+#include "capture/system_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "capture/system_result.h"
+
+static int Descriptor(ma_vfs_file file) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(file));
+}
+
+static ma_result OpenFile(ma_vfs*, const char* path, ma_uint32 openMode, ma_vfs_file* file) {
+  if (path == nullptr || file == nullptr || (openMode & MA_OPEN_MODE_WRITE) == 0) {
+    return MA_INVALID_ARGS;
+  }
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return ResultFromErrno(errno);
+  }
+  *file = reinterpret_cast<ma_vfs_file>(static_cast<intptr_t>(fd));
+  return MA_SUCCESS;
+}
+
+static ma_result CloseFile(ma_vfs*, ma_vfs_file file) {
+  return close(Descriptor(file)) == 0 ? MA_SUCCESS : ResultFromErrno(errno);
+}
+
+static ma_result ReadFile(ma_vfs*, ma_vfs_file, void*, size_t, size_t* bytesRead) {
+  if (bytesRead != nullptr) {
+    *bytesRead = 0;
+  }
+  return MA_NOT_IMPLEMENTED;  // the file is opened for writing only
+}
+
+// Writes the whole block unless the system refuses part of it (a full disk): the count
+// written is then what the file really holds, and the rest is not retried.
+static ma_result WriteFile(ma_vfs*, ma_vfs_file file, const void* data, size_t size,
+                           size_t* bytesWritten) {
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  ma_result result = MA_SUCCESS;
+  while (done < size) {
+    const ssize_t n = write(Descriptor(file), bytes + done, size - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      result = n < 0 ? ResultFromErrno(errno) : MA_IO_ERROR;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (bytesWritten != nullptr) {
+    *bytesWritten = done;
+  }
+  return result;
+}
+
+static ma_result SeekFile(ma_vfs*, ma_vfs_file file, ma_int64 offset, ma_seek_origin origin) {
+  const int whence = origin == ma_seek_origin_current
+                         ? SEEK_CUR
+                         : (origin == ma_seek_origin_end ? SEEK_END : SEEK_SET);
+  return lseek(Descriptor(file), static_cast<off_t>(offset), whence) < 0 ? ResultFromErrno(errno)
+                                                                         : MA_SUCCESS;
+}
+
+static ma_result TellFile(ma_vfs*, ma_vfs_file file, ma_int64* cursor) {
+  const off_t at = lseek(Descriptor(file), 0, SEEK_CUR);
+  if (at < 0) {
+    return ResultFromErrno(errno);
+  }
+  *cursor = at;
+  return MA_SUCCESS;
+}
+
+static ma_result InfoFile(ma_vfs*, ma_vfs_file file, ma_file_info* info) {
+  struct stat status;
+  if (fstat(Descriptor(file), &status) != 0) {
+    return ResultFromErrno(errno);
+  }
+  info->sizeInBytes = static_cast<ma_uint64>(status.st_size);
+  return MA_SUCCESS;
+}
+
+ma_vfs* SystemFiles() {
+  static ma_vfs_callbacks callbacks = {OpenFile,  nullptr,  CloseFile, ReadFile,
+                                       WriteFile, SeekFile, TellFile,  InfoFile};
+  return &callbacks;
+}
+
+void RemoveOutputFile(const char* path) {
+  unlink(path);
+}

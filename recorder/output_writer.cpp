@@ -1,0 +1,79 @@
+#include "recorder/output_writer.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "recorder/output_queue.h"
+
+namespace {
+
+std::mutex gMutex;
+std::condition_variable gWake;
+std::deque<OutputLine> gQueue;
+bool gRunning = false;
+bool gFinishing = false;
+std::thread gWriter;
+
+void WriteNow(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void WriterLoop() {
+  std::unique_lock<std::mutex> lock(gMutex);
+  for (;;) {
+    gWake.wait(lock, [] { return !gQueue.empty() || gFinishing; });
+    if (gQueue.empty()) {
+      return;
+    }
+    const std::string text = gQueue.front().text;
+    gQueue.pop_front();
+    lock.unlock();  // the write may block for as long as the parent does not read
+    WriteNow(text);
+    lock.lock();
+  }
+}
+
+}  // namespace
+
+bool StartOutputWriter() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gFinishing = false;
+  try {
+    gWriter = std::thread(WriterLoop);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  gRunning = true;
+  return true;
+}
+
+void PostOutputLine(const std::string& text, bool isLevel) {
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gRunning) {
+      QueueOutputLine(gQueue, text, isLevel);
+      gWake.notify_one();
+      return;
+    }
+  }
+  WriteNow(text);
+}
+
+void FinishOutputWriter() {
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gRunning) {
+      return;
+    }
+    gFinishing = true;
+    gWake.notify_one();
+  }
+  gWriter.join();
+  std::lock_guard<std::mutex> lock(gMutex);
+  gRunning = false;
+}

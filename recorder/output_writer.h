@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// Standard output's own thread. The main loop hands it each line and goes on at once, so a
+// parent that stops reading (a full pipe) never holds up the ticks, the overlay or STOP.
+
+// Starts the thread. Returns false when it cannot be started; every line is then written
+// at once by the thread that hands it over, as before the writer existed.
+bool StartOutputWriter();
+
+// Hands over one complete line (its line feed included); see QueueOutputLine for levels.
+void PostOutputLine(const std::string& text, bool isLevel);
+
+// Writes what is still waiting, then ends the thread. Blocks until the parent has taken
+// the last line, or its pipe has broken.
+void FinishOutputWriter();

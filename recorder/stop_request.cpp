@@ -1,0 +1,31 @@
+#include "recorder/stop_request.h"
+
+#include <atomic>
+
+static std::atomic<StopReason*> gStopTarget(nullptr);
+static SessionEndHandler gSessionEndHandler = nullptr;
+static void* gSessionEndContext = nullptr;
+
+void AttachStopRequests(StopReason* stopReason) {
+  gStopTarget.store(stopReason);
+}
+
+void RequestStop() {
+  StopReason* target = gStopTarget.load();
+  if (target != nullptr) {
+    StopValue expected = StopValue::None;
+    target->compare_exchange_strong(expected, StopValue::Stop);
+  }
+}
+
+void SetSessionEndHandler(SessionEndHandler handler, void* context) {
+  gSessionEndHandler = handler;
+  gSessionEndContext = context;
+}
+
+void FinishForSessionEnd() {
+  RequestStop();
+  if (gSessionEndHandler != nullptr) {
+    gSessionEndHandler(gSessionEndContext);
+  }
+}
