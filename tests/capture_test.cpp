@@ -1,4 +1,6 @@
 #include "capture/capture.h"
+#include "capture/live_header.h"
+#include "capture/system_files.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +35,17 @@ uint16_t ReadU16(const std::vector<unsigned char>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-// An open encoder plus the device stand-in whose user data is the bridge.
+// An open encoder on the program's own file layers, plus the device stand-in whose user
+// data is the bridge.
 struct Capture {
+  LiveHeaderFiles files;
   ma_encoder encoder;
   CaptureBridge bridge{nullptr, {0}};
   ma_device device;
   explicit Capture(const std::string& path) {
+    InitLiveHeaderFiles(files, SystemFiles());
     const ma_encoder_config config = MakeEncoderConfig();
-    EXPECT_EQ(ma_encoder_init_file(path.c_str(), &config, &encoder), MA_SUCCESS);
+    EXPECT_EQ(ma_encoder_init_vfs(&files, path.c_str(), &config, &encoder), MA_SUCCESS);
     bridge.encoder = &encoder;
     std::memset(&device, 0, sizeof device);
     device.pUserData = &bridge;
@@ -58,6 +63,7 @@ TEST(Capture, DeviceConfigFollowsTheOpenedEncoder) {
   EXPECT_EQ(config.capture.pDeviceID, nullptr);
   EXPECT_EQ(config.capture.shareMode, ma_share_mode_shared);
   EXPECT_EQ(config.periodSizeInFrames, 0u);
+  EXPECT_TRUE(config.noFixedSizedCallback) << "a fixed size costs a block of made-up zeros";
   EXPECT_EQ(config.dataCallback, &OnCaptureFrames);
   EXPECT_EQ(config.pUserData, &c.bridge);
   EXPECT_EQ(config.notificationCallback, nullptr);

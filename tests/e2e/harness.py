@@ -194,6 +194,19 @@ def play_tone(seconds, volume=0.5, frequency=1000):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def play_noise(seconds, volume=0.3):
+    """Starts playing white noise into the sink: a level that changes at every tick."""
+    return subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", "mic", "synth", str(seconds),
+                             "whitenoise", "vol", str(volume)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop_sound(player):
+    if player.poll() is None:
+        player.kill()
+    player.wait()
+
+
 def temp_dir(test):
     """A fresh folder removed after the test."""
     d = tempfile.TemporaryDirectory(prefix="orlenda-e2e-")

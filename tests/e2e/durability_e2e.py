@@ -1,0 +1,258 @@
+"""A take is never lost and never silently wrong, end to end on the real executables: a kill,
+a full disk, the usual signals, a parent that does not read its pipe, made-up samples at the
+start, names that only the wide-character calls get right, closed standard streams."""
+
+import fcntl
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+EOL = harness.EOL
+WRITE_FAILED = (b"WARNING writing the recording failed; the file keeps the audio written "
+                b"before the failure")
+F_SETPIPE_SZ = 1031
+QUARTER_SECOND = 8000  # bytes of samples
+
+
+def header_gap(path):
+    """How many bytes of samples on disk the header leaves out (negative: it claims more)."""
+    head = harness.wav_header(path)
+    if head["riffSize"] != head["dataSize"] + 36:
+        raise AssertionError("%s: RIFF size %d for data size %d"
+                             % (path, head["riffSize"], head["dataSize"]))
+    return harness.file_size(path) - 44 - head["dataSize"]
+
+
+def start(test, out, **kwargs):
+    rec = harness.Recorder(["--output", harness.program_path(out)], **kwargs)
+    test.addCleanup(rec.kill)
+    test.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+    return rec
+
+
+def sound(test, player):
+    test.addCleanup(harness.stop_sound, player)
+    return player
+
+
+class Killed(unittest.TestCase):
+    def test_a_killed_recorder_leaves_a_valid_wav_of_all_but_the_last_moment(self):
+        # SIGKILL stands in for TerminateProcess, Task Manager, a crash or a power cut.
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = start(self, out)
+        time.sleep(2)
+        rec.proc.kill()
+        rec.proc.wait()
+        time.sleep(0.2)
+        self.assertGreater(harness.file_size(out), 44 + 32000, "two seconds must be on disk")
+        gap = header_gap(out)
+        self.assertGreaterEqual(gap, 0, "the header claims samples that are not there")
+        self.assertLess(gap, 16000, "the header is more than half a second behind")
+        channels, width, rate, frames = harness.read_wav(out)
+        self.assertEqual((channels, width, rate), (1, 2, 16000))
+        self.assertEqual(len(frames), harness.wav_header(out)["dataSize"])
+
+
+class FullDisk(unittest.TestCase):
+    def test_a_full_disk_leaves_a_valid_wav_of_what_fitted_and_says_so_once(self):
+        folder = harness.temp_dir(self)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
+                                 capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a small tmpfs here (needs root): %r" % mounted.stderr)
+        self.addCleanup(subprocess.run, ["umount", folder])
+        out = os.path.join(folder, "take.wav")
+        rec = start(self, out)
+        # 64 KB hold about two seconds; record on well past that.
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) >= 60000, 10))
+        time.sleep(1.5)
+        rec.send(b"STOP\n")
+        code, stdout, stderr = rec.finish()
+        self.assertEqual(code, 0)
+        self.assertTrue(stdout.endswith(b"STOPPED " + harness.program_path(out).encode() + EOL))
+        self.assertEqual(stderr, harness.WARNING + EOL + WRITE_FAILED + EOL)
+        samples = harness.check_complete_wav(out)
+        self.assertGreater(len(samples) * 2, 60000 - 44, "what fitted must be kept")
+
+
+class Signals(unittest.TestCase):
+    def test_the_usual_signals_finish_the_take_as_stop_does(self):
+        # Under Wine only SIGINT reaches the program (as Ctrl-C); the others end Wine itself.
+        cases = [(signal.SIGINT, "Ctrl-C in a terminal; CTRL_C_EVENT under Wine")]
+        if not harness.ON_WINDOWS:
+            cases += [(signal.SIGTERM, "a service manager's stop"),
+                      (signal.SIGHUP, "the terminal went away")]
+        folder = harness.temp_dir(self)
+        for number, reason in cases:
+            with self.subTest(reason):
+                out = os.path.join(folder, "take-%d.wav" % number)
+                rec = start(self, out)
+                self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 3200))
+                rec.proc.send_signal(number)  # standard input stays open
+                code = rec.proc.wait(timeout=10)
+                _, stdout, stderr = rec.finish()
+                self.assertEqual(code, 0)
+                self.assertTrue(stdout.endswith(
+                    b"STOPPED " + harness.program_path(out).encode() + EOL), stdout[-80:])
+                self.assertEqual(stderr, harness.WARNING + EOL)
+                self.assertGreater(len(harness.check_complete_wav(out)), 1600)
+
+
+class Output(unittest.TestCase):
+    def start_on_a_full_pipe(self, out):
+        """A recorder whose standard output is a 4 KB pipe that is full before it starts, as
+        after some 16 s of level lines that a parent never read. Returns (process, read end,
+        the bytes put in first)."""
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
+        filler = b"#" * 4095 + b"\n"
+        os.write(write_end, filler)
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        proc = subprocess.Popen(harness.command(["--output", harness.program_path(out)]),
+                                stdin=subprocess.PIPE, stdout=write_end,
+                                stderr=subprocess.DEVNULL, env=env)
+        os.close(write_end)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.addCleanup(os.close, read_end)
+        return proc, read_end, filler
+
+    def test_a_parent_that_does_not_read_cannot_hold_up_stop(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        sound(self, harness.play_noise(30))
+        proc, read_end, filler = self.start_on_a_full_pipe(out)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 48000, 15))
+        proc.stdin.write(b"STOP\n")
+        proc.stdin.flush()
+
+        def final():
+            size = harness.file_size(out)
+            return header_gap(out) == 0 and (time.sleep(0.3) or harness.file_size(out) == size)
+        self.assertTrue(harness.wait_until(final, 1.0), "STOP did not finish the file")
+        self.assertIsNone(proc.poll(), "the last line waits for the parent")
+        # The parent reads at last: everything is there, in order, and the recorder exits.
+        received = bytearray()
+        while True:
+            chunk = os.read(read_end, 65536)
+            if not chunk:
+                break
+            received += chunk
+        self.assertEqual(proc.wait(timeout=10), 0)
+        self.assertTrue(received.startswith(filler))
+        lines = harness.output_lines(bytes(received[len(filler):]))
+        self.assertEqual(lines[0], b"READY")
+        self.assertEqual(lines[-1], b"STOPPED " + harness.program_path(out).encode())
+        for line in lines[1:-1]:
+            self.assertTrue(line.startswith(b"LEVEL "), line)
+        harness.check_complete_wav(out)
+
+    def test_the_stopped_line_comes_only_once_the_file_is_complete(self):
+        # Read as fast as it comes, so that a STOPPED line written before the device and the
+        # encoder are closed is seen while the file still grows.
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        sound(self, harness.play_noise(30))
+        folder = os.path.dirname(out)
+        for attempt in range(3):
+            out = os.path.join(folder, "take-%d.wav" % attempt)
+            env = dict(os.environ)
+            env.pop("DISPLAY", None)
+            proc = subprocess.Popen(harness.command(["--output", harness.program_path(out)]),
+                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, env=env)
+            self.addCleanup(lambda p=proc: p.poll() is None and (p.kill(), p.wait()))
+            self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 16000, 15))
+            proc.stdin.write(b"STOP\n")
+            proc.stdin.flush()
+            received = b""
+            while b"STOPPED" not in received:
+                chunk = os.read(proc.stdout.fileno(), 65536)
+                self.assertTrue(chunk, "output ended before STOPPED")
+                received += chunk
+            gap = header_gap(out)
+            size = harness.file_size(out)
+            self.assertEqual(gap, 0, "STOPPED came before the final sizes")
+            self.assertEqual(proc.wait(timeout=10), 0)
+            self.assertEqual(harness.file_size(out), size, "the file grew after STOPPED")
+            proc.stdout.close()
+
+    def test_level_lines_come_at_most_once_a_tick(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        sound(self, harness.play_noise(30))
+        rec = start(self, out)
+        times = []
+        deadline = time.monotonic() + 2.5
+        while time.monotonic() < deadline:
+            line = rec.next_line()
+            if line.startswith(b"LEVEL "):
+                times.append(time.monotonic())
+        rec.send(b"STOP\n")
+        self.assertEqual(rec.finish()[0], 0)
+        self.assertGreater(len(times), 20, "noise changes the level at nearly every tick")
+        span = times[-1] - times[0]
+        # At most one line per 50 ms tick; some slack for lines that arrive bunched.
+        self.assertLessEqual(len(times) - 1, span / 0.050 + 3,
+                             "%d level lines in %.2f s" % (len(times), span))
+
+
+class Samples(unittest.TestCase):
+    def test_no_made_up_zeros_at_the_start(self):
+        # A tone already playing must be in the file from the first sample on: no block of
+        # zeros that were never captured.
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        sound(self, harness.play_tone(20, volume=0.5))
+        time.sleep(0.5)
+        rec = start(self, out)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 16000))
+        rec.send(b"STOP\n")
+        self.assertEqual(rec.finish()[0], 0)
+        samples = harness.check_complete_wav(out)
+        first = samples[:1600]
+        longest = run = 0
+        for s in first:
+            run = run + 1 if s == 0 else 0
+            longest = max(longest, run)
+        self.assertLess(longest, 8, "a run of %d zeros in the first 0.1 s" % longest)
+        self.assertGreater(max(abs(s) for s in first[:160]), 8000, "the tone is not there")
+
+
+class Names(unittest.TestCase):
+    def test_cancel_deletes_names_outside_plain_ascii(self):
+        # A euro sign and a caron are in Windows' Western code page, but a conversion that
+        # maps each byte to the same code point names another file.
+        folder = harness.temp_dir(self)
+        for name in ("caf\u20ac.wav", "\u0160koda.wav", "caf\u00e9.wav"):
+            with self.subTest(name):
+                out = os.path.join(folder, name)
+                code, stdout, _ = harness.run(["--output", harness.program_path(out)],
+                                              stdin=b"CANCEL\n")
+                self.assertEqual(code, 0)
+                self.assertTrue(stdout.endswith(b"CANCELLED" + EOL))
+                self.assertFalse(os.path.exists(out), "the cancelled take is still there")
+
+
+@unittest.skipIf(harness.ON_WINDOWS, "POSIX descriptors")
+class ClosedStreams(unittest.TestCase):
+    def test_a_closed_standard_stream_never_becomes_the_recording(self):
+        folder = harness.temp_dir(self)
+        for fd, reason in ((1, "standard output closed"), (2, "standard error closed")):
+            with self.subTest(reason):
+                out = os.path.join(folder, "take-%d.wav" % fd)
+                argv = ["sh", "-c", 'exec "$0" "$@" %d>&-' % fd, harness.EXE, "--output", out]
+                done = subprocess.run(argv, input=b"STOP\n", capture_output=True, timeout=30,
+                                      env={k: v for k, v in os.environ.items()
+                                           if k != "DISPLAY"})
+                self.assertEqual(done.returncode, 0)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(4), b"RIFF")
+                harness.check_complete_wav(out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,203 @@
+#include "capture/live_header.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+
+namespace {
+
+// A file layer that keeps the file in memory and logs every write and seek, and can be
+// made to run out of space.
+struct MemoryFile {
+  ma_vfs_callbacks callbacks;
+  std::vector<unsigned char> bytes;
+  size_t cursor = 0;
+  size_t capacity = SIZE_MAX;
+  std::vector<std::string> log;
+};
+
+MemoryFile& Memory(ma_vfs* vfs) {
+  return *static_cast<MemoryFile*>(vfs);
+}
+
+ma_result Open(ma_vfs* vfs, const char*, ma_uint32, ma_vfs_file* file) {
+  Memory(vfs).bytes.clear();
+  Memory(vfs).cursor = 0;
+  *file = vfs;
+  return MA_SUCCESS;
+}
+ma_result Close(ma_vfs*, ma_vfs_file) {
+  return MA_SUCCESS;
+}
+ma_result Write(ma_vfs* vfs, ma_vfs_file, const void* data, size_t size, size_t* written) {
+  MemoryFile& m = Memory(vfs);
+  const size_t room = m.cursor < m.capacity ? m.capacity - m.cursor : 0;
+  const size_t n = size < room ? size : room;
+  if (m.bytes.size() < m.cursor + n) {
+    m.bytes.resize(m.cursor + n);
+  }
+  std::memcpy(m.bytes.data() + m.cursor, data, n);
+  m.log.push_back("write " + std::to_string(n) + " at " + std::to_string(m.cursor));
+  m.cursor += n;
+  *written = n;
+  return n == size ? MA_SUCCESS : MA_NO_SPACE;
+}
+ma_result Seek(ma_vfs* vfs, ma_vfs_file, ma_int64 offset, ma_seek_origin origin) {
+  MemoryFile& m = Memory(vfs);
+  const ma_int64 base = origin == ma_seek_origin_current ? static_cast<ma_int64>(m.cursor)
+                        : origin == ma_seek_origin_end   ? static_cast<ma_int64>(m.bytes.size())
+                                                         : 0;
+  m.cursor = static_cast<size_t>(base + offset);
+  m.log.push_back("seek " + std::to_string(m.cursor));
+  return MA_SUCCESS;
+}
+ma_result Tell(ma_vfs* vfs, ma_vfs_file, ma_int64* cursor) {
+  *cursor = static_cast<ma_int64>(Memory(vfs).cursor);
+  return MA_SUCCESS;
+}
+
+uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// An encoder writing through the live header layer into memory.
+struct Take {
+  MemoryFile memory;
+  LiveHeaderFiles files;
+  ma_encoder encoder;
+  std::vector<int16_t> written;  // every sample handed to the encoder, in order
+
+  Take() {
+    memory.callbacks = {Open, nullptr, Close, nullptr, Write, Seek, Tell, nullptr};
+    InitLiveHeaderFiles(files, &memory);
+    const ma_encoder_config config = MakeEncoderConfig();
+    EXPECT_EQ(ma_encoder_init_vfs(&files, "take.wav", &config, &encoder), MA_SUCCESS);
+  }
+  void WriteBlock(uint32_t frames) {
+    std::vector<int16_t> block(frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+      block[i] = static_cast<int16_t>(written.size() * 7 + 1);
+      written.push_back(block[i]);
+    }
+    ma_encoder_write_pcm_frames(&encoder, block.data(), frames, nullptr);
+  }
+  // Raises a test failure unless the bytes in memory are a valid WAV as they stand: sizes
+  // that agree with each other and with the file, whole samples, and the samples in order.
+  // Returns the data size.
+  uint32_t CheckValid() const {
+    const std::vector<unsigned char>& b = memory.bytes;
+    EXPECT_GE(b.size(), 44u);
+    const uint32_t data = U32(b, 40);
+    EXPECT_EQ(U32(b, 4), data + 36);
+    EXPECT_EQ(data % 2, 0u);
+    EXPECT_LE(data + 44u, b.size()) << "the header claims samples that are not on disk";
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    for (size_t i = 0; i < (b.size() - 44) / 2; ++i) {
+      const int16_t sample = static_cast<int16_t>(b[44 + 2 * i] | b[45 + 2 * i] << 8);
+      if (sample != written[i]) {
+        ADD_FAILURE() << "sample " << i << " is " << sample << ", not " << written[i];
+        break;
+      }
+    }
+    return data;
+  }
+};
+
+TEST(LiveHeader, AnEmptyTakeIsAValidWavFromTheOpenOn) {
+  Take take;
+  EXPECT_EQ(take.memory.bytes.size(), 44u);
+  EXPECT_EQ(take.CheckValid(), 0u);
+  ma_encoder_uninit(&take.encoder);
+  EXPECT_EQ(take.CheckValid(), 0u);
+}
+
+TEST(LiveHeader, TheSizesFollowTheSamplesWithinAQuarterSecond) {
+  Take take;
+  const uint32_t blockSizes[] = {400, 160, 1, 399, 4000, 7, 480, 160, 12000};
+  for (int round = 0; round < 20; ++round) {
+    for (uint32_t frames : blockSizes) {
+      take.WriteBlock(frames);
+      const uint32_t onDisk = static_cast<uint32_t>(take.memory.bytes.size() - 44);
+      const uint32_t data = take.CheckValid();
+      ASSERT_LT(onDisk - data, kHeaderRefreshBytes) << "round " << round << ", " << frames;
+      // The library's position is kept: it is at the end again.
+      ASSERT_EQ(take.memory.cursor, take.memory.bytes.size());
+    }
+  }
+  ma_encoder_uninit(&take.encoder);
+  // The library's final sizes: exact, and nothing written over the samples.
+  EXPECT_EQ(take.CheckValid(), take.written.size() * 2);
+  EXPECT_EQ(take.memory.bytes.size(), 44 + take.written.size() * 2);
+  EXPECT_FALSE(take.files.writeFailed.load());
+}
+
+TEST(LiveHeader, UpdatesAreRareAndTouchOnlyTheTwoSizes) {
+  Take take;
+  take.memory.log.clear();
+  for (int i = 0; i < 100; ++i) {
+    take.WriteBlock(400);  // 80000 bytes: ten updates' worth
+  }
+  int sizeWrites = 0;
+  for (const std::string& entry : take.memory.log) {
+    if (entry == "write 4 at 4" || entry == "write 4 at 40") {
+      ++sizeWrites;
+    } else if (entry.rfind("write", 0) == 0) {
+      EXPECT_EQ(entry, "write 800 at " + entry.substr(13)) << "a write that is no block";
+    }
+  }
+  EXPECT_EQ(sizeWrites, 20);
+  ma_encoder_uninit(&take.encoder);
+}
+
+TEST(LiveHeader, AFullDiskLeavesAValidWavOfWhatFitted) {
+  struct {
+    const char* why;
+    size_t capacity;
+  } cases[] = {
+      {"full in the middle of a block", 44 + 10000 + 300},
+      {"full at a block's edge", 44 + 8000},
+      {"an odd byte left", 44 + 4001},
+      {"no room for any sample", 44},
+  };
+  for (const auto& c : cases) {
+    Take take;
+    take.memory.capacity = c.capacity;
+    for (int i = 0; i < 50; ++i) {
+      take.WriteBlock(400);
+      take.CheckValid();
+    }
+    EXPECT_TRUE(take.files.writeFailed.load()) << c.why;
+    ma_encoder_uninit(&take.encoder);
+    const uint32_t fitted = static_cast<uint32_t>(c.capacity - 44);
+    EXPECT_EQ(U32(take.memory.bytes, 40), fitted) << c.why << ": D counts only what fitted";
+    EXPECT_EQ(take.memory.bytes.size(), c.capacity) << c.why;
+  }
+}
+
+TEST(LiveHeader, SizesAreCappedAtTheFormatsLimit) {
+  struct {
+    uint64_t data;
+    uint32_t riff, size;
+  } cases[] = {
+      {0, 36, 0},
+      {1, 36, 0},  // half a sample is not yet a sample
+      {8000, 8036, 8000},
+      {0xFFFFFFFFull - 36, 0xFFFFFFFFu - 1, 0xFFFFFFFFu - 37},
+      {0xFFFFFFFFull, 0xFFFFFFFFu, 0xFFFFFFFEu},
+      {0x100000000ull, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {0x7FFFFFFFFFFull, 0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) {
+    uint32_t riff = 0;
+    uint32_t size = 0;
+    ComputeLiveSizes(c.data, riff, size);
+    EXPECT_EQ(riff, c.riff) << c.data;
+    EXPECT_EQ(size, c.size) << c.data;
+  }
+}
+
+}  // namespace
