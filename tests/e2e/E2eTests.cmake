@@ -38,6 +38,12 @@ if(ORLENDA_WINDOWS_BUILD_DIR)
     COMMAND /usr/lib/wine/wine64 "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-unit-tests.exe" --gtest_brief=1)
   # No display: the overlay tests check the recorder's path without a window.
   set_tests_properties(windows.unit PROPERTIES ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  # The tests that need a real window, on the test display.
+  add_test(NAME windows.unit.display
+    COMMAND /usr/lib/wine/wine64 "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-unit-tests.exe"
+      --gtest_brief=1 --gtest_filter=OverlayOnDisplay.*)
+  set_tests_properties(windows.unit.display PROPERTIES
+    ENVIRONMENT "ORLENDA_REQUIRE_DISPLAY=1" RESOURCE_LOCK display)
 endif()
 
 # Suites are registered below, one line each.
