@@ -7,7 +7,3 @@
 // created or truncated and opened for writing only; on Windows with no sharing.
 // On Windows that is the library's own layer, which already works this way.
 ma_vfs* SystemFiles();
-
-// Deletes the output file through the same form of the path that opening it used; every
-// failure (missing, in use, no permission) is ignored.
-void RemoveOutputFile(const char* path);

@@ -91,7 +91,3 @@ ma_vfs* SystemFiles() {
                                        WriteFile, SeekFile, TellFile,  InfoFile};
   return &callbacks;
 }
-
-void RemoveOutputFile(const char* path) {
-  unlink(path);
-}

@@ -10,8 +10,8 @@
 #include "capture/system_files.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_state.h"
-#include "recorder/command_line.h"
 #include "recorder/command_reader.h"
+#include "recorder/output_path.h"
 #include "recorder/output_writer.h"
 #include "recorder/parent_link.h"
 #include "recorder/platform.h"
@@ -88,8 +88,8 @@ static void FinishRecordingNow(void* context) {
 
 int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   ConfigureStandardStreams();
-  const std::string outputPath = FindOutputPath(argc, argv);
-  if (outputPath.empty()) {
+  OutputPath outputPath;
+  if (!FindOutputFile(argc, argv, outputPath)) {
     WriteErrorLine("missing --output path");
     return 2;
   }
@@ -99,8 +99,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   InitLiveHeaderFiles(files, SystemFiles());
   ScopedEncoder encoder;
   const ma_encoder_config encoderConfig = MakeEncoderConfig();
-  ma_result result =
-      ma_encoder_init_vfs(&files, outputPath.c_str(), &encoderConfig, &encoder.encoder);
+  ma_result result = OpenOutputEncoder(outputPath, files, encoderConfig, encoder.encoder);
   encoder.initialised = result == MA_SUCCESS;
   if (result != MA_SUCCESS) {
     WriteErrorWithResult("encoder init failed: ", result);
@@ -119,7 +118,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   device.initialised = result == MA_SUCCESS;
   if (result != MA_SUCCESS) {
     encoder.close();
-    RemoveOutputFile(outputPath.c_str());
+    RemoveOutputFile(outputPath);
     WriteErrorWithResult("capture device init failed: ", result);
     return 4;
   }
@@ -128,7 +127,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   if (result != MA_SUCCESS) {
     device.close();
     encoder.close();
-    RemoveOutputFile(outputPath.c_str());
+    RemoveOutputFile(outputPath);
     WriteErrorWithResult("capture device start failed: ", result);
     return 5;
   }
@@ -148,7 +147,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     SetSessionEndHandler(nullptr, nullptr);
     device.close();
     encoder.close();
-    RemoveOutputFile(outputPath.c_str());
+    RemoveOutputFile(outputPath);
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
     return 6;
   }
@@ -174,10 +173,10 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     reader.detach();
   }
   if (reason == StopValue::Cancel) {
-    RemoveOutputFile(outputPath.c_str());
+    RemoveOutputFile(outputPath);
     WriteCancelled();
   } else {
-    WriteStopped(outputPath);
+    WriteStopped(outputPath.forParent);
   }
   FinishOutputWriter();
   SignalShutDownFinished();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +37,19 @@ TEST(FindOutputPath, Table) {
     std::vector<const char*> argv = {"orlenda-recorder"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(FindOutputPath(static_cast<int>(argv.size()), argv.data()), c.path) << c.why;
+    // The same rule over the UTF-16 arguments of the same command line (Windows).
+    std::vector<std::wstring> wide;
+    for (const char* arg : argv) {
+      wide.push_back(std::wstring(arg, arg + std::char_traits<char>::length(arg)));
+    }
+    std::vector<const wchar_t*> wideArgv;
+    for (const std::wstring& arg : wide) {
+      wideArgv.push_back(arg.c_str());
+    }
+    const std::string path = c.path;
+    EXPECT_EQ(FindOutputPathIn<wchar_t>(static_cast<int>(wideArgv.size()), wideArgv.data()),
+              std::wstring(path.begin(), path.end()))
+        << c.why;
   }
 }
 

@@ -54,3 +54,4 @@ orlenda_e2e(screenshot SCRIPT overlay_screenshot_e2e.py PLATFORMS windows LOCKS 
 orlenda_e2e(overlay SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display)
 orlenda_e2e(durability SCRIPT durability_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(session SCRIPT session_e2e.py PLATFORMS windows LOCKS display)
+orlenda_e2e(paths SCRIPT paths_e2e.py PLATFORMS linux windows)

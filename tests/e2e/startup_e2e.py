@@ -69,8 +69,9 @@ class OutputFile(unittest.TestCase):
         cases = [
             (os.path.join(folder, "missing", "take.wav"), -7, -7, "a folder that does not exist"),
             (existing, -15, -6, "a folder: is-a-directory natively, access denied on Windows"),
-            (os.path.join(folder, "n" * 300 + ".wav"), -12, -1,
-             "a name too long: its own code natively, the generic error on Windows"),
+            (os.path.join(folder, "n" * 300 + ".wav"), -12, -7,
+             "a name longer than a file system allows: its own code natively; under Wine the "
+             "wide-character open reports the name not found"),
         ]
         for path, linux_code, windows_code, reason in cases:
             with self.subTest(reason):

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include <miniaudio.h>
+
+#include "capture/live_header.h"
+
+// The output file's path, in the forms the recorder needs it.
+struct OutputPath {
+  std::string forParent;  // the bytes that the STOPPED line carries
+  std::wstring wide;      // Windows: the path as opened and removed (UTF-16); else empty
+};
+
+// Finds the path that follows the first "--output". On Windows it comes from the UTF-16
+// command line, because the narrow arguments cannot hold a name outside the ANSI code
+// page; the STOPPED line then carries it in the ANSI code page when it converts there and
+// back unchanged (every path that narrow calls could open), and in UTF-8 otherwise.
+// Returns false when the path is missing or empty.
+bool FindOutputFile(int argc, char** argv, OutputPath& path);
+
+// Opens the encoder on the path through `files` (a path too long for the classic calls is
+// opened in its extended-length form); returns the library's result.
+ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
+                            const ma_encoder_config& config, ma_encoder& encoder);
+
+// Deletes the output file through the same form of the path that opened it; every failure
+// (missing, in use, no permission) is ignored.
+void RemoveOutputFile(const OutputPath& path);

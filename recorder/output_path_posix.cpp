@@ -1,0 +1,19 @@
+#include "recorder/output_path.h"
+
+#include <unistd.h>
+
+#include "recorder/command_line.h"
+
+bool FindOutputFile(int argc, char** argv, OutputPath& path) {
+  path.forParent = FindOutputPath(argc, argv);
+  return !path.forParent.empty();
+}
+
+ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
+                            const ma_encoder_config& config, ma_encoder& encoder) {
+  return ma_encoder_init_vfs(&files, path.forParent.c_str(), &config, &encoder);
+}
+
+void RemoveOutputFile(const OutputPath& path) {
+  unlink(path.forParent.c_str());
+}

@@ -1,0 +1,62 @@
+#include "recorder/output_path.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "recorder/command_line.h"
+#include "recorder/long_path.h"
+#include "recorder/path_text_win32.h"
+
+bool FindOutputFile(int argc, char** argv, OutputPath& path) {
+  int wideCount = 0;
+  LPWSTR* wideArgs = CommandLineToArgvW(GetCommandLineW(), &wideCount);
+  if (wideArgs != nullptr) {
+    path.wide = FindOutputPathIn<wchar_t>(wideCount, wideArgs);
+    LocalFree(wideArgs);
+  } else {
+    path.wide = WideFromAnsi(FindOutputPath(argc, argv));
+  }
+  path.forParent = PathTextForParent(path.wide);
+  return !path.wide.empty();
+}
+
+// The extended-length form of a path too long for the classic calls, or an empty string
+// when the path is short enough or cannot be made full.
+static std::wstring LongForm(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return std::wstring();
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+  if (length == 0 || length >= needed) {
+    return std::wstring();
+  }
+  full.resize(length);
+  const std::wstring extended = ExtendedLengthPath(full);
+  return extended != full ? extended : std::wstring();
+}
+
+// The path as given first, so that every path that opened before opens, and fails, as it
+// did; past MAX_PATH the extended-length form after that. A failure reports the first
+// result: nothing was opened, so there is nothing to release.
+ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
+                            const ma_encoder_config& config, ma_encoder& encoder) {
+  const ma_result result = ma_encoder_init_vfs_w(&files, path.wide.c_str(), &config, &encoder);
+  const std::wstring longForm = result == MA_SUCCESS ? std::wstring() : LongForm(path.wide);
+  if (longForm.empty() ||
+      ma_encoder_init_vfs_w(&files, longForm.c_str(), &config, &encoder) != MA_SUCCESS) {
+    return result;
+  }
+  return MA_SUCCESS;
+}
+
+void RemoveOutputFile(const OutputPath& path) {
+  if (!DeleteFileW(path.wide.c_str())) {
+    const std::wstring longForm = LongForm(path.wide);
+    if (!longForm.empty()) {
+      DeleteFileW(longForm.c_str());
+    }
+  }
+}
