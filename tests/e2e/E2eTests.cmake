@@ -36,6 +36,11 @@ if(ORLENDA_WINDOWS_BUILD_DIR)
     COMMAND /usr/lib/wine/wine64 "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-unit-tests.exe" --gtest_brief=1)
   # No display: the overlay tests check the recorder's path without a window.
   set_tests_properties(windows.unit PROPERTIES ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  # The tests that need the overlay's window, on the display.
+  add_test(NAME windows.unit.display
+    COMMAND /usr/lib/wine/wine64 "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-unit-tests.exe"
+      --gtest_brief=1 --gtest_filter=OverlayDpiChange.*)
+  set_tests_properties(windows.unit.display PROPERTIES RESOURCE_LOCK display)
 endif()
 
 # Suites are registered below, one line each.
