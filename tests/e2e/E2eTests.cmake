@@ -6,9 +6,9 @@ set(ORLENDA_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build folder whose executab
 set(ORLENDA_ARTEFACTS "${CMAKE_BINARY_DIR}/artefacts")
 file(MAKE_DIRECTORY "${ORLENDA_ARTEFACTS}")
 
-# orlenda_e2e(NAME script PLATFORMS linux windows [LOCKS lock ...])
+# orlenda_e2e(NAME SCRIPT script PLATFORMS linux windows [LOCKS lock ...] [ENV VAR=value ...])
 function(orlenda_e2e name)
-  cmake_parse_arguments(E "" "SCRIPT" "PLATFORMS;LOCKS" ${ARGN})
+  cmake_parse_arguments(E "" "SCRIPT" "PLATFORMS;LOCKS;ENV" ${ARGN})
   foreach(platform IN LISTS E_PLATFORMS)
     if(platform STREQUAL "linux")
       set(exe "$<TARGET_FILE:orlenda-recorder>")
@@ -21,9 +21,9 @@ function(orlenda_e2e name)
     endif()
     add_test(NAME ${platform}.e2e.${name}
       COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/e2e/${E_SCRIPT}" -v)
-    set_tests_properties(${platform}.e2e.${name} PROPERTIES
-      ENVIRONMENT "ORLENDA_PLATFORM=${platform};ORLENDA_EXE=${exe};ORLENDA_FAULT_EXE=${fault};ORLENDA_ARTEFACTS=${ORLENDA_ARTEFACTS}"
-      TIMEOUT 600)
+    set(env ORLENDA_PLATFORM=${platform} ORLENDA_EXE=${exe} ORLENDA_FAULT_EXE=${fault}
+      ORLENDA_ARTEFACTS=${ORLENDA_ARTEFACTS} ${E_ENV})
+    set_tests_properties(${platform}.e2e.${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
     if(E_LOCKS)
       set_tests_properties(${platform}.e2e.${name} PROPERTIES RESOURCE_LOCK "${E_LOCKS}")
     endif()
@@ -49,3 +49,8 @@ orlenda_e2e(startup SCRIPT startup_e2e.py PLATFORMS linux windows)
 orlenda_e2e(audio SCRIPT audio_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(screenshot SCRIPT overlay_screenshot_e2e.py PLATFORMS windows LOCKS display audio)
 orlenda_e2e(overlay SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display)
+# The overlay again on a display at 150 % scale, in a Wine prefix of its own.
+orlenda_e2e(screenshot-dpi144 SCRIPT overlay_screenshot_e2e.py PLATFORMS windows
+  LOCKS display audio ENV ORLENDA_DPI=144)
+orlenda_e2e(overlay-dpi144 SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display
+  ENV ORLENDA_DPI=144)
