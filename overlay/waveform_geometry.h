@@ -5,7 +5,7 @@
 #include "overlay/dpi_scale.h"
 #include "overlay/overlay_state.h"
 
-// Outermost and brightest first, in drawing order.
+// The envelope's nested outlines.
 constexpr int kWaveformLayerCount = 10;
 
 // The waveform's points and pens as pure arithmetic: the history's 64 levels become mirrored
