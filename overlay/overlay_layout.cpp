@@ -15,13 +15,32 @@ int32_t SignedLow16(uintptr_t bits) {
 
 }  // namespace
 
-ButtonRects ComputeButtonRects(const OverlayRect& client) {
+OverlaySize OverlayWindowSize(int32_t dpi) {
+  return OverlaySize{ScaleToDpi(kOverlayWidth, dpi), ScaleToDpi(kOverlayHeight, dpi)};
+}
+
+ButtonRects ComputeButtonRects(const OverlayRect& client, int32_t dpi) {
   const int32_t w = client.right;
   const int32_t h = client.bottom;
+  const int32_t top = ScaleToDpi(30, dpi);
+  const int32_t bottom = h - ScaleToDpi(30, dpi);
   ButtonRects rects;
-  rects.confirm = {w - 92, 30, w - 52, h - 30};
-  rects.cancel = {w - 46, 30, w - 6, h - 30};
+  rects.confirm = {w - ScaleToDpi(92, dpi), top, w - ScaleToDpi(52, dpi), bottom};
+  rects.cancel = {w - ScaleToDpi(46, dpi), top, w - ScaleToDpi(6, dpi), bottom};
   return rects;
+}
+
+LabelRects ComputeLabelRects(int32_t dpi) {
+  const int32_t left = ScaleToDpi(14, dpi);
+  const int32_t right = ScaleToDpi(98, dpi);
+  LabelRects rects;
+  rects.first = {left, ScaleToDpi(34, dpi), right, ScaleToDpi(56, dpi)};
+  rects.second = {left, ScaleToDpi(58, dpi), right, ScaleToDpi(84, dpi)};
+  return rects;
+}
+
+OverlayFontHeights ComputeFontHeights(int32_t dpi) {
+  return OverlayFontHeights{ScaleToDpi(-15, dpi), ScaleToDpi(-23, dpi)};
 }
 
 bool RectContains(const OverlayRect& rect, int32_t x, int32_t y) {
@@ -36,10 +55,10 @@ OverlayRect ChooseWorkArea(bool workAreaKnown, const OverlayRect& workArea, int3
   return OverlayRect{0, 0, screenWidth, screenHeight};
 }
 
-OverlayPoint PlaceOverlay(const OverlayRect& workArea) {
+OverlayPoint PlaceOverlay(const OverlayRect& workArea, int32_t dpi) {
   OverlayPoint corner;
-  corner.x = std::max(workArea.left, workArea.right - kRightInset);
-  corner.y = std::max(workArea.top, workArea.bottom - kBottomInset);
+  corner.x = std::max(workArea.left, workArea.right - ScaleToDpi(kRightInset, dpi));
+  corner.y = std::max(workArea.top, workArea.bottom - ScaleToDpi(kBottomInset, dpi));
   return corner;
 }
 
@@ -48,8 +67,8 @@ OverlayPoint DecodeMousePoint(intptr_t lParam) {
   return OverlayPoint{SignedLow16(bits), SignedLow16(bits >> 16)};
 }
 
-const char* HitTestButtons(const OverlayRect& client, OverlayPoint point) {
-  const ButtonRects buttons = ComputeButtonRects(client);
+const char* HitTestButtons(const OverlayRect& client, OverlayPoint point, int32_t dpi) {
+  const ButtonRects buttons = ComputeButtonRects(client, dpi);
   if (RectContains(buttons.confirm, point.x, point.y)) {
     return "STOP";
   }

@@ -33,7 +33,7 @@ RECT ToRect(const OverlayRect& r) {
 
 }  // namespace
 
-void PaintOverlayInto(HDC dc, const RECT& client) {
+void PaintOverlayInto(HDC dc, const RECT& client, int32_t dpi) {
   HBRUSH background = CreateSolidBrush(kBackgroundColour);
   FillRect(dc, &client, background);
   DeleteObject(background);
@@ -43,15 +43,16 @@ void PaintOverlayInto(HDC dc, const RECT& client) {
   // Taken before any selection, so the device context gets its own font back even when the
   // label font is missing and only the glyph font gets selected.
   HGDIOBJ previousFont = GetCurrentObject(dc, OBJ_FONT);
+  const LabelRects labels = ComputeLabelRects(dpi);
   SelectFontIfAny(dc, gOverlayState.labelFont);
-  DrawClippedText(dc, L"Orlenda", RECT{14, 34, 98, 56}, kLabelFormat);
+  DrawClippedText(dc, L"Orlenda", ToRect(labels.first), kLabelFormat);
   SetTextColor(dc, kSecondLabelColour);
-  DrawClippedText(dc, L"Recording", RECT{14, 58, 98, 84}, kLabelFormat);
+  DrawClippedText(dc, L"Recording", ToRect(labels.second), kLabelFormat);
 
-  DrawWaveform(dc, client);
+  DrawWaveform(dc, client, dpi);
 
   const ButtonRects buttons =
-      ComputeButtonRects(OverlayRect{client.left, client.top, client.right, client.bottom});
+      ComputeButtonRects(OverlayRect{client.left, client.top, client.right, client.bottom}, dpi);
   const RECT confirm = ToRect(buttons.confirm);
   const RECT cancel = ToRect(buttons.cancel);
   HBRUSH confirmBrush =
@@ -72,5 +73,5 @@ void PaintOverlayInto(HDC dc, const RECT& client) {
 void PaintOverlay(HWND window, HDC dc) {
   RECT client;
   GetClientRect(window, &client);
-  PaintOverlayInto(dc, client);
+  PaintOverlayInto(dc, client, gOverlayState.dpi);
 }

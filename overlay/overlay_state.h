@@ -11,7 +11,8 @@ struct OverlayState {
   void* overlayWindow;
   void* labelFont;
   void* glyphFont;
-  int32_t currentLevel;                       // latest clamped level, 0..1000
+  int32_t dpi;           // the window's DPI, which the fonts and the layout are made for
+  int32_t currentLevel;  // latest clamped level, 0..1000
   int32_t levelHistory[kLevelHistoryLength];  // oldest at 0, newest at 63
   std::atomic<bool> actionTaken;              // set once by the first button report
 };

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "overlay/dpi_win32.h"
 #include "overlay/overlay_layout.h"
 #include "overlay/overlay_paint_win32.h"
 #include "overlay/overlay_state.h"
@@ -29,6 +30,27 @@ HFONT MakeFont(int height, int weight, const wchar_t* face) {
                      DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
+void DeleteFonts() {
+  if (gOverlayState.labelFont != nullptr) {
+    DeleteObject(static_cast<HFONT>(gOverlayState.labelFont));
+    gOverlayState.labelFont = nullptr;
+  }
+  if (gOverlayState.glyphFont != nullptr) {
+    DeleteObject(static_cast<HFONT>(gOverlayState.glyphFont));
+    gOverlayState.glyphFont = nullptr;
+  }
+}
+
+// Lays the overlay out for a DPI: the fonts are made anew at its heights, and the paint and
+// the hit test scale by it from now on.
+void SetOverlayDpi(int32_t dpi) {
+  DeleteFonts();
+  const OverlayFontHeights heights = ComputeFontHeights(dpi);
+  gOverlayState.labelFont = MakeFont(heights.label, FW_SEMIBOLD, L"Segoe UI");
+  gOverlayState.glyphFont = MakeFont(heights.glyph, FW_NORMAL, L"Segoe UI Symbol");
+  gOverlayState.dpi = dpi;
+}
+
 // Writes the action line for the first report only, and has the confirm button repainted grey.
 void ReportAction(const char* name) {
   if (gOverlayState.actionTaken.exchange(true)) {
@@ -45,10 +67,32 @@ void HandleButtonRelease(HWND window, LPARAM lParam) {
   }
   RECT client;
   GetClientRect(window, &client);
-  const char* action = HitTestButtons(ToOverlayRect(client), DecodeMousePoint(lParam));
+  const char* action =
+      HitTestButtons(ToOverlayRect(client), DecodeMousePoint(lParam), gOverlayState.dpi);
   if (action != nullptr) {
     ReportAction(action);
   }
+}
+
+// Sent before a DPI change, for the window size wanted at the new DPI: the overlay's own, so
+// that moves between monitors never add up rounding errors.
+LRESULT AnswerScaledSize(WPARAM newDpi, LPARAM lParam) {
+  const OverlaySize size = OverlayWindowSize(static_cast<int32_t>(newDpi));
+  SIZE* wanted = reinterpret_cast<SIZE*>(lParam);
+  wanted->cx = size.width;
+  wanted->cy = size.height;
+  return TRUE;
+}
+
+// The window moved to a monitor of another scale, or its monitor's scale changed: the fonts
+// and layout follow the new DPI, and the window takes the place and size that the system
+// suggests for it.
+void HandleDpiChange(HWND window, WPARAM wParam, LPARAM lParam) {
+  SetOverlayDpi(HIWORD(wParam));
+  const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+  SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+               suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(window, nullptr, FALSE);
 }
 
 LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -82,6 +126,11 @@ LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       return HTCLIENT;  // no edge or caption to drag or size
     case WM_LBUTTONUP:
       HandleButtonRelease(window, lParam);
+      return 0;
+    case WM_GETDPISCALEDSIZE:
+      return AnswerScaledSize(wParam, lParam);
+    case WM_DPICHANGED:
+      HandleDpiChange(window, wParam, lParam);
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
@@ -120,20 +169,29 @@ bool CreateOverlay() {
     return false;
   }
   const OverlayRect workArea = QueryWorkArea();
-  // Made before the window: its first paint, inside UpdateWindow, already selects them.
-  gOverlayState.labelFont = MakeFont(-15, FW_SEMIBOLD, L"Segoe UI");
-  gOverlayState.glyphFont = MakeFont(-23, FW_NORMAL, L"Segoe UI Symbol");
-  const OverlayPoint corner = PlaceOverlay(workArea);
+  // Made before the window, at the system DPI: its first paint, inside UpdateWindow, already
+  // selects them.
+  SetOverlayDpi(SystemDpi());
+  OverlayPoint corner = PlaceOverlay(workArea, gOverlayState.dpi);
+  OverlaySize size = OverlayWindowSize(gOverlayState.dpi);
 
-  const HWND window = CreateWindowExW(
-      WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, kTitle, WS_POPUP, corner.x,
-      corner.y, kOverlayWidth, kOverlayHeight, nullptr, nullptr, instance, nullptr);
+  const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                      kClassName, kTitle, WS_POPUP, corner.x, corner.y, size.width,
+                                      size.height, nullptr, nullptr, instance, nullptr);
   gOverlayState.overlayWindow = window;
   if (window == nullptr) {
     return false;
   }
+  // The monitor's own scale wins where it differs from the system DPI, as after a change of
+  // scale since sign-in. The window is still hidden.
+  const int32_t dpi = WindowDpi(window);
+  if (dpi != gOverlayState.dpi) {
+    SetOverlayDpi(dpi);
+    corner = PlaceOverlay(workArea, dpi);
+    size = OverlayWindowSize(dpi);
+  }
   ShowWindow(window, SW_SHOWNOACTIVATE);
-  SetWindowPos(window, HWND_TOPMOST, corner.x, corner.y, kOverlayWidth, kOverlayHeight,
+  SetWindowPos(window, HWND_TOPMOST, corner.x, corner.y, size.width, size.height,
                SWP_SHOWWINDOW | SWP_NOACTIVATE);
   UpdateWindow(window);
   return true;
@@ -144,14 +202,7 @@ void DestroyOverlay() {
     DestroyWindow(OverlayWindow());
     gOverlayState.overlayWindow = nullptr;
   }
-  if (gOverlayState.labelFont != nullptr) {
-    DeleteObject(static_cast<HFONT>(gOverlayState.labelFont));
-    gOverlayState.labelFont = nullptr;
-  }
-  if (gOverlayState.glyphFont != nullptr) {
-    DeleteObject(static_cast<HFONT>(gOverlayState.glyphFont));
-    gOverlayState.glyphFont = nullptr;
-  }
+  DeleteFonts();
   UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
 }
 

@@ -37,13 +37,23 @@ int32_t SmoothedLevel(const int32_t (&history)[kLevelHistoryLength], int i) {
 }  // namespace
 
 WaveformGeometry ComputeWaveformGeometry(int32_t width, int32_t height,
-                                         const int32_t (&levelHistory)[kLevelHistoryLength]) {
+                                         const int32_t (&levelHistory)[kLevelHistoryLength],
+                                         int32_t dpi) {
   WaveformGeometry g;
   g.midY = height / 2;
-  g.maxAmplitude = std::max((height - 28) / 2 - 3, 12);
-  const int64_t span = std::max(width - 210, 1);
+  g.maxAmplitude =
+      std::max((height - ScaleToDpi(28, dpi)) / 2 - ScaleToDpi(3, dpi), ScaleToDpi(12, dpi));
+  g.centreLineLeft = ScaleToDpi(kWaveformLeft, dpi);
+  g.centreLineRight = width - ScaleToDpi(kWaveformCentreLineInset, dpi);
+  // The span's lower limit keeps the points in order in a window too narrow for the band.
+  const int64_t span = std::max(width - ScaleToDpi(210, dpi), 1);
   for (int i = 0; i < kLevelHistoryLength; ++i) {
-    g.pointX[i] = kWaveformLeft + static_cast<int32_t>(i * span / 63);
+    g.pointX[i] = g.centreLineLeft + static_cast<int32_t>(i * span / 63);
+  }
+  g.strokePenWidth = ScaleToDpi(1, dpi);
+  g.centreLinePenWidth = ScaleToDpi(1, dpi);
+  for (int layer = 0; layer < kWaveformLayerCount; ++layer) {
+    g.layerPenWidth[layer] = ScaleToDpi(kWaveformLayers[layer].penWidth, dpi);
   }
 
   int32_t peak = 0;
@@ -51,6 +61,7 @@ WaveformGeometry ComputeWaveformGeometry(int32_t width, int32_t height,
     peak = std::max(peak, level);
   }
   const double normaliser = static_cast<double>(std::max(peak, kSmallestPeak) - kNoiseFloor);
+  const int32_t smallestAmplitude = ScaleToDpi(kSmallestAmplitude, dpi);
 
   for (int i = 0; i < kLevelHistoryLength; ++i) {
     const int32_t v = std::max(SmoothedLevel(levelHistory, i) - kNoiseFloor, 0);
@@ -60,7 +71,7 @@ WaveformGeometry ComputeWaveformGeometry(int32_t width, int32_t height,
       continue;
     }
     const double scaled = static_cast<double>(g.maxAmplitude) * std::pow(u, kCurveExponent);
-    g.amplitude[i] = std::max(RoundHalfAwayFromZero(scaled), kSmallestAmplitude);
+    g.amplitude[i] = std::max(RoundHalfAwayFromZero(scaled), smallestAmplitude);
   }
   return g;
 }

@@ -24,7 +24,7 @@ void DrawEnvelope(HDC dc, const WaveformGeometry& g) {
 }
 
 void DrawStrokes(HDC dc, const WaveformGeometry& g) {
-  HPEN pen = CreatePen(PS_SOLID, 1, kWaveformStrokeColour);
+  HPEN pen = CreatePen(PS_SOLID, g.strokePenWidth, kWaveformStrokeColour);
   HGDIOBJ previousPen = SelectObject(dc, pen);
   for (int i = 0; i < kPoints; ++i) {
     if (g.amplitude[i] > 0) {
@@ -37,15 +37,15 @@ void DrawStrokes(HDC dc, const WaveformGeometry& g) {
 }
 
 void DrawLayers(HDC dc, const WaveformGeometry& g) {
-  for (const WaveformLayer& layer : kWaveformLayers) {
+  for (int layer = 0; layer < kWaveformLayerCount; ++layer) {
     POINT upper[kPoints];
     POINT lower[kPoints];
     for (int i = 0; i < kPoints; ++i) {
-      const int32_t r = WaveformLayerOffset(g.amplitude[i], layer.scale);
+      const int32_t r = WaveformLayerOffset(g.amplitude[i], kWaveformLayers[layer].scale);
       upper[i] = {g.pointX[i], g.midY - r};
       lower[i] = {g.pointX[i], g.midY + r};
     }
-    HPEN pen = CreatePen(PS_SOLID, layer.penWidth, layer.colour);
+    HPEN pen = CreatePen(PS_SOLID, g.layerPenWidth[layer], kWaveformLayers[layer].colour);
     HGDIOBJ previousPen = SelectObject(dc, pen);
     Polyline(dc, upper, kPoints);
     Polyline(dc, lower, kPoints);
@@ -54,22 +54,22 @@ void DrawLayers(HDC dc, const WaveformGeometry& g) {
   }
 }
 
-void DrawCentreLine(HDC dc, const WaveformGeometry& g, LONG width) {
-  HPEN pen = CreatePen(PS_SOLID, 1, kWaveformCentreLineColour);
+void DrawCentreLine(HDC dc, const WaveformGeometry& g) {
+  HPEN pen = CreatePen(PS_SOLID, g.centreLinePenWidth, kWaveformCentreLineColour);
   HGDIOBJ previousPen = SelectObject(dc, pen);
-  MoveToEx(dc, kWaveformLeft, g.midY, nullptr);
-  LineTo(dc, width - kWaveformCentreLineInset, g.midY);
+  MoveToEx(dc, g.centreLineLeft, g.midY, nullptr);
+  LineTo(dc, g.centreLineRight, g.midY);
   SelectObject(dc, previousPen);
   DeleteObject(pen);
 }
 
 }  // namespace
 
-void DrawWaveform(HDC dc, RECT client) {
+void DrawWaveform(HDC dc, RECT client, int32_t dpi) {
   const WaveformGeometry g =
-      ComputeWaveformGeometry(client.right, client.bottom, gOverlayState.levelHistory);
+      ComputeWaveformGeometry(client.right, client.bottom, gOverlayState.levelHistory, dpi);
   DrawEnvelope(dc, g);
   DrawStrokes(dc, g);
   DrawLayers(dc, g);
-  DrawCentreLine(dc, g, client.right);
+  DrawCentreLine(dc, g);
 }

@@ -8,11 +8,18 @@
 #   - a Wine prefix of the tests' own, with PulseAudio as its audio driver, and a
 #     persistent wineserver so each start is fast
 # Everything started here is left running for later runs; nothing is started twice.
+# ORLENDA_WINE_DPI=N (default 96) picks a prefix of its own whose display runs at N DPI
+# (the registry's LogPixels), for the tests of a scaled display; the 96-DPI one stays as it is.
 
-ORLENDA_STATE=${ORLENDA_STATE:-/tmp/orlenda-test}
+export ORLENDA_STATE=${ORLENDA_STATE:-/tmp/orlenda-test}
 mkdir -p "$ORLENDA_STATE"
 mkdir -p "$ORLENDA_STATE/runtime" && chmod 700 "$ORLENDA_STATE/runtime"
-export WINEPREFIX="$ORLENDA_STATE/wineprefix"
+ORLENDA_WINE_DPI=${ORLENDA_WINE_DPI:-96}
+if [ "$ORLENDA_WINE_DPI" = 96 ]; then
+  export WINEPREFIX="$ORLENDA_STATE/wineprefix"
+else
+  export WINEPREFIX="$ORLENDA_STATE/wineprefix-dpi$ORLENDA_WINE_DPI"
+fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINE=/usr/lib/wine/wine64
@@ -46,18 +53,27 @@ orlenda_start_display() {
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     # A Wine server still running from before this display holds a desktop on the old one,
     # where no window can be made any more: end it, so that Wine starts afresh on this one.
-    # (It answers 1 when none is running.)
-    /usr/lib/wine/wineserver -k 2>/dev/null || true
-    /usr/lib/wine/wineserver -w 2>/dev/null || true
-    rm -f "$ORLENDA_STATE/desktop-holder.pid"
+    # The same for every prefix here. (It answers 1 when none is running.)
+    local prefix
+    for prefix in "$ORLENDA_STATE"/wineprefix*; do
+      [ -d "$prefix" ] || continue
+      WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+      WINEPREFIX=$prefix /usr/lib/wine/wineserver -w 2>/dev/null || true
+    done
+    rm -f "$ORLENDA_STATE"/desktop-holder*.pid
   fi
 }
 
 orlenda_start_wine() {
   if [ ! -f "$WINEPREFIX/.orlenda-ready" ]; then
-    DISPLAY= "$WINE" wineboot -i >"$ORLENDA_STATE/wineboot.log" 2>&1
-    DISPLAY= "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f \
-      >>"$ORLENDA_STATE/wineboot.log" 2>&1
+    local log="$ORLENDA_STATE/wineboot-$(basename "$WINEPREFIX").log"
+    DISPLAY= "$WINE" wineboot -i >"$log" 2>&1
+    DISPLAY= "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >>"$log" 2>&1
+    if [ "$ORLENDA_WINE_DPI" != 96 ]; then
+      DISPLAY= "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d "$ORLENDA_WINE_DPI" /f >>"$log" 2>&1
+    fi
+    # Read at the server's next start: this one ends once the set-up's programs have.
     /usr/lib/wine/wineserver -w
     touch "$WINEPREFIX/.orlenda-ready"
   fi
@@ -77,7 +93,8 @@ orlenda_start_wine() {
 
 # A resident program on the display keeps Wine's desktop on it (see the program's comment).
 orlenda_hold_wine_desktop() {
-  local pidfile="$ORLENDA_STATE/desktop-holder.pid" exe="$ORLENDA_STATE/desktop-holder.exe"
+  local pidfile="$ORLENDA_STATE/desktop-holder-$(basename "$WINEPREFIX").pid"
+  local exe="$ORLENDA_STATE/desktop-holder.exe"
   if { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }; then
     return
   fi

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const OverlayRect kClient = {0, 0, kOverlayWidth, kOverlayHeight};
@@ -131,6 +133,116 @@ TEST(HitTestButtons, ALowWordOf0xFFFFIsLeftOfTheWindowAndHitsNothing) {
   EXPECT_EQ(point.x, -1);
   EXPECT_EQ(point.y, 60);
   EXPECT_STREQ(HitTestButtons(kClient, point), nullptr);
+}
+
+// The whole layout at the common display scales, 100 %, 125 %, 150 % and 200 %: every measure
+// of the 96-DPI layout times DPI / 96, halves rounded away from zero.
+TEST(OverlayLayout, ScaledToTheWindowsDpi) {
+  const struct {
+    int32_t dpi;
+    OverlaySize size;
+    OverlayPoint corner;  // in a 1920 x 1040 work area
+    OverlayRect confirm;  // in a client area of the window's size
+    OverlayRect cancel;
+    OverlayRect firstLabel;
+    OverlayRect secondLabel;
+    OverlayFontHeights fonts;
+  } cases[] = {
+      {96,
+       {540, 150},
+       {1362, 872},
+       {448, 30, 488, 120},
+       {494, 30, 534, 120},
+       {14, 34, 98, 56},
+       {14, 58, 98, 84},
+       {-15, -23}},
+      // 187.5 rounds to 188; insets 697.5 and 210; 57.5, 37.5 and 7.5 round up.
+      {120,
+       {675, 188},
+       {1222, 830},
+       {560, 38, 610, 150},
+       {617, 38, 667, 150},
+       {18, 43, 123, 70},
+       {18, 73, 123, 105},
+       {-19, -29}},
+      // Font heights 22.5 and 34.5 round away from zero.
+      {144,
+       {810, 225},
+       {1083, 788},
+       {672, 45, 732, 180},
+       {741, 45, 801, 180},
+       {21, 51, 147, 84},
+       {21, 87, 147, 126},
+       {-23, -35}},
+      {192,
+       {1080, 300},
+       {804, 704},
+       {896, 60, 976, 240},
+       {988, 60, 1068, 240},
+       {28, 68, 196, 112},
+       {28, 116, 196, 168},
+       {-30, -46}},
+  };
+  for (const auto& c : cases) {
+    const std::string why = "at " + std::to_string(c.dpi) + " DPI";
+    const OverlaySize size = OverlayWindowSize(c.dpi);
+    EXPECT_EQ(size.width, c.size.width) << why;
+    EXPECT_EQ(size.height, c.size.height) << why;
+    const OverlayPoint corner = PlaceOverlay({0, 0, 1920, 1040}, c.dpi);
+    EXPECT_EQ(corner.x, c.corner.x) << why;
+    EXPECT_EQ(corner.y, c.corner.y) << why;
+    const ButtonRects buttons = ComputeButtonRects({0, 0, size.width, size.height}, c.dpi);
+    ExpectRect(buttons.confirm, c.confirm, ("confirm " + why).c_str());
+    ExpectRect(buttons.cancel, c.cancel, ("cancel " + why).c_str());
+    const LabelRects labels = ComputeLabelRects(c.dpi);
+    ExpectRect(labels.first, c.firstLabel, ("first label " + why).c_str());
+    ExpectRect(labels.second, c.secondLabel, ("second label " + why).c_str());
+    const OverlayFontHeights fonts = ComputeFontHeights(c.dpi);
+    EXPECT_EQ(fonts.label, c.fonts.label) << why;
+    EXPECT_EQ(fonts.glyph, c.fonts.glyph) << why;
+  }
+}
+
+TEST(PlaceOverlay, AScaledWindowTooBigForTheWorkAreaIsPinnedToItsEdges) {
+  const OverlayPoint corner = PlaceOverlay({60, 40, 800, 240}, 144);
+  EXPECT_EQ(corner.x, 60) << "800 - 837 lies left of the work area";
+  EXPECT_EQ(corner.y, 40) << "240 - 252 lies above it";
+}
+
+TEST(HitTestButtons, ReleasesInAScaledWindow) {
+  const struct {
+    const char* why;
+    int32_t dpi;
+    int32_t x;
+    int32_t y;
+    const char* action;  // null: nothing is reported
+  } cases[] = {
+      {"125 %: confirm's centre", 120, 585, 94, "STOP"},
+      {"125 %: cancel's centre", 120, 642, 94, "CANCEL"},
+      {"125 %: the gap", 120, 613, 94, nullptr},
+      {"150 %: confirm's centre", 144, 702, 112, "STOP"},
+      {"150 %: cancel's centre", 144, 771, 112, "CANCEL"},
+      {"150 %: confirm's top-left corner", 144, 672, 45, "STOP"},
+      {"150 %: confirm's last pixel", 144, 731, 179, "STOP"},
+      {"150 %: confirm's right edge, in the gap", 144, 732, 100, nullptr},
+      {"150 %: the gap's last column", 144, 740, 100, nullptr},
+      {"150 %: cancel's top-left corner", 144, 741, 45, "CANCEL"},
+      {"150 %: cancel's last pixel", 144, 800, 179, "CANCEL"},
+      {"150 %: the right margin", 144, 801, 100, nullptr},
+      {"150 %: the strip above", 144, 702, 44, nullptr},
+      {"150 %: the strip below", 144, 702, 180, nullptr},
+      {"150 %: left of confirm, where the unscaled layout has nothing", 144, 690, 150, "STOP"},
+      {"150 %: the waveform", 144, 300, 112, nullptr},
+      {"200 %: confirm's centre", 192, 936, 150, "STOP"},
+      {"200 %: cancel's centre", 192, 1028, 150, "CANCEL"},
+      {"200 %: the gap", 192, 980, 150, nullptr},
+  };
+  for (const auto& c : cases) {
+    const OverlaySize size = OverlayWindowSize(c.dpi);
+    EXPECT_STREQ(HitTestButtons({0, 0, size.width, size.height}, OverlayPoint{c.x, c.y}, c.dpi),
+                 c.action)
+        << c.why;
+  }
 }
 
 }  // namespace

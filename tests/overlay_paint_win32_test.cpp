@@ -47,16 +47,19 @@ HFONT MakeFont(int height, int weight, const wchar_t* face) {
                      CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face);
 }
 
-// A 540 x 150 top-down 32-bit image selected into a memory device context, and the overlay
-// state a paint reads, with the fonts the overlay would make.
+// A top-down 32-bit image of the overlay's size (540 x 150 at 96 DPI) selected into a memory
+// device context, and the overlay state a paint reads, with the fonts the overlay would make.
 class OverlayPaint : public ::testing::Test {
  protected:
+  explicit OverlayPaint(int dpi = kBaseDpi)
+      : dpi_(dpi), width_(OverlayWindowSize(dpi).width), height_(OverlayWindowSize(dpi).height) {}
+
   void SetUp() override {
     dc_ = CreateCompatibleDC(nullptr);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kOverlayWidth;
-    info.bmiHeader.biHeight = -kOverlayHeight;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -65,8 +68,9 @@ class OverlayPaint : public ::testing::Test {
     ASSERT_NE(bitmap_, nullptr);
     bits_ = static_cast<uint32_t*>(bits);
     previousBitmap_ = SelectObject(dc_, bitmap_);
-    labelFont_ = MakeFont(-15, FW_SEMIBOLD, L"Segoe UI");
-    glyphFont_ = MakeFont(-23, FW_NORMAL, L"Segoe UI Symbol");
+    const OverlayFontHeights fonts = ComputeFontHeights(dpi_);
+    labelFont_ = MakeFont(fonts.label, FW_SEMIBOLD, L"Segoe UI");
+    glyphFont_ = MakeFont(fonts.glyph, FW_NORMAL, L"Segoe UI Symbol");
     gOverlayState.labelFont = labelFont_;
     gOverlayState.glyphFont = glyphFont_;
     SetHistory(0);
@@ -93,18 +97,18 @@ class OverlayPaint : public ::testing::Test {
   }
 
   void Paint() {
-    PaintOverlayInto(dc_, RECT{0, 0, kOverlayWidth, kOverlayHeight});
+    PaintOverlayInto(dc_, RECT{0, 0, width_, height_}, dpi_);
     GdiFlush();
   }
 
   void Fill(Rgb c) {
-    for (int i = 0; i < kOverlayWidth * kOverlayHeight; ++i) {
+    for (int i = 0; i < width_ * height_; ++i) {
       bits_[i] = static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b);
     }
   }
 
   Rgb Pixel(int x, int y) const {
-    const uint32_t p = bits_[y * kOverlayWidth + x];
+    const uint32_t p = bits_[y * width_ + x];
     return Rgb{static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
                static_cast<int>(p & 0xFF)};
   }
@@ -134,6 +138,9 @@ class OverlayPaint : public ::testing::Test {
     return false;
   }
 
+  const int dpi_;
+  const int width_;
+  const int height_;
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ previousBitmap_ = nullptr;
@@ -256,6 +263,87 @@ TEST_F(OverlayPaint, DeviceContextKeepsItsOwnObjects) {
   DeleteObject(ownPen);
   SelectObject(dc_, stockFont);
   DeleteObject(ownFont);
+}
+
+// The same paint in a window at 150 % scale, 810 x 225: every region at its scaled place.
+class OverlayPaintAt144 : public OverlayPaint {
+ protected:
+  OverlayPaintAt144() : OverlayPaint(144) {}
+};
+
+// The centre line's y; the band's half-height is 86 (58 x 1.5 less the halving's truncation).
+constexpr int kMidY144 = 112;
+
+// Pens are 2 pixels wide (the outer outline 3), so the flat lines cover rows 111 to 113.
+const Region kFirstPaintRegions144[] = {
+    {"top-left corner", 0, 0, 15, 15, kBackground},
+    {"top-right corner", 795, 0, 810, 15, kBackground},
+    {"bottom-left corner", 0, 210, 15, 225, kBackground},
+    {"bottom-right corner", 795, 210, 810, 225, kBackground},
+    {"gap between the buttons", 732, 45, 741, 180, kBackground},
+    {"strip above the buttons", 660, 0, 810, 45, kBackground},
+    {"strip below the buttons", 660, 180, 810, 225, kBackground},
+    {"right of the cancel button", 801, 0, 810, 225, kBackground},
+    {"left of the confirm button", 660, 0, 672, 225, kBackground},
+    {"confirm button above its glyph", 672, 45, 732, 75, kConfirm},
+    {"confirm button below its glyph", 672, 150, 732, 180, kConfirm},
+    {"confirm button left of its glyph", 672, 45, 678, 180, kConfirm},
+    {"cancel button above its glyph", 741, 45, 801, 75, kCancel},
+    {"cancel button below its glyph", 741, 150, 801, 180, kCancel},
+    {"cancel button right of its glyph", 795, 45, 801, 180, kCancel},
+    {"silence: the centre line from x 156, its end point left out", 156, kMidY144, 651,
+     kMidY144 + 1, kCentreLine},
+    {"silence: nothing below the flat lines", 150, kMidY144 + 2, 660, 210, kBackground},
+    {"silence: nothing above them", 150, 0, 660, kMidY144 - 1, kBackground},
+};
+
+TEST_F(OverlayPaintAt144, FirstPaintColours) {
+  Paint();
+  for (const Region& r : kFirstPaintRegions144) {
+    ExpectRegion(r.why, r.left, r.top, r.right, r.bottom, r.colour);
+  }
+  EXPECT_TRUE(RegionHas(672, 75, 732, 150, kGlyph)) << "check mark";
+  EXPECT_TRUE(RegionHas(741, 75, 801, 150, kGlyph)) << "multiplication sign";
+  EXPECT_TRUE(RegionHas(21, 51, 147, 84, kFirstLabel)) << "first label";
+  EXPECT_TRUE(RegionHas(21, 87, 147, 126, kSecondLabel)) << "second label";
+  EXPECT_FALSE(RegionHas(0, 126, 150, 225, kSecondLabel)) << "no label text below its place";
+}
+
+TEST_F(OverlayPaintAt144, LoudHistoryFillsTheScaledBand) {
+  SetHistory(1000);
+  Paint();
+  // Points 0 and 1 lie at x 156 and 163, points 37 and 38 at 446 and 454.
+  const struct {
+    const char* why;
+    int x, y;
+    Rgb colour;
+  } pixels[] = {
+      {"outer layer 86 above the centre line", 159, kMidY144 - 86, kOuterLayer},
+      {"outer layer 86 below the centre line", 159, kMidY144 + 86, kOuterLayer},
+      {"the outer layer's 3-pixel pen, its row above", 450, kMidY144 - 87, kOuterLayer},
+      {"the outer layer's 3-pixel pen, its row below", 450, kMidY144 - 85, kOuterLayer},
+      {"outer layer near the right end", 650, kMidY144 + 86, kOuterLayer},
+      {"innermost layer 16 above", 159, kMidY144 - 16, kInnerLayer},
+      {"innermost layer 16 below", 159, kMidY144 + 16, kInnerLayer},
+      {"fill between two points, above the centre line", 159, kMidY144 - 7, kFill},
+      {"fill between two points, below the centre line", 159, kMidY144 + 7, kFill},
+      {"fill between the middle points", 450, kMidY144 + 10, kFill},
+      {"a stroke at point 1", 163, kMidY144 - 7, kStroke},
+      {"a stroke at the last point", 651, kMidY144 + 7, kStroke},
+      {"the centre line over the fill", 450, kMidY144, kCentreLine},
+      {"nothing beyond the outer layer", 450, kMidY144 - 90, kBackground},
+      {"nothing beyond the outer layer below", 450, kMidY144 + 90, kBackground},
+      {"nothing right of the last point", 656, kMidY144 - 7, kBackground},
+  };
+  for (const auto& p : pixels) {
+    EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.why << " at (" << p.x << ", " << p.y << ")";
+  }
+  // Which side of the line a 2-pixel pen takes is the rasteriser's choice; that it takes one is
+  // the scaling's.
+  EXPECT_TRUE(Pixel(450, kMidY144 - 1) == kCentreLine || Pixel(450, kMidY144 + 1) == kCentreLine)
+      << "the centre line is 2 pixels thick";
+  EXPECT_TRUE(Pixel(162, kMidY144 - 7) == kStroke || Pixel(164, kMidY144 - 7) == kStroke)
+      << "a stroke is 2 pixels wide";
 }
 
 // How many more GDI objects the process may make: makes brushes until the table is full,

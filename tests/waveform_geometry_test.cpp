@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,54 @@ TEST(WaveformLayers, OuterLayerIsWidestAndEachLiesInsideTheOneBefore) {
     EXPECT_LT(kWaveformLayers[layer].scale, kWaveformLayers[layer - 1].scale) << layer;
   }
   EXPECT_EQ(kWaveformLayers[9].colour, 0x483D22u);
+}
+
+// The band at the common display scales, for a client area of the window's size there: its
+// margins, the smallest amplitude and the pens scaled, halves rounded away from zero.
+TEST(ComputeWaveformGeometry, ScaledToTheWindowsDpi) {
+  const struct {
+    int32_t dpi;
+    int32_t width;
+    int32_t height;
+    int32_t midY;
+    int32_t maxAmplitude;  // (H - 28 scaled) / 2 - 3 scaled
+    int32_t firstX;
+    int32_t secondX;
+    int32_t lastX;     // the centre line ends there too
+    int32_t smallest;  // 3 scaled: what a point just above the noise floor is raised to
+    int32_t thinPen;   // strokes, centre line, inner layers
+    int32_t outerPen;  // layer 0
+  } cases[] = {
+      {96, 540, 150, 75, 58, 104, 109, 434, 3, 1, 2},
+      {120, 675, 188, 94, 72, 130, 136, 542, 4, 1, 3},
+      {144, 810, 225, 112, 86, 156, 163, 651, 5, 2, 3},
+      {192, 1080, 300, 150, 116, 208, 218, 868, 6, 2, 4},
+  };
+  for (const auto& c : cases) {
+    const std::string why = "at " + std::to_string(c.dpi) + " DPI";
+    const WaveformGeometry loud =
+        ComputeWaveformGeometry(c.width, c.height, Constant(1000).levels, c.dpi);
+    EXPECT_EQ(loud.midY, c.midY) << why;
+    EXPECT_EQ(loud.maxAmplitude, c.maxAmplitude) << why;
+    EXPECT_EQ(loud.amplitude[20], c.maxAmplitude) << why;
+    EXPECT_EQ(loud.pointX[0], c.firstX) << why;
+    EXPECT_EQ(loud.pointX[1], c.secondX) << why;
+    EXPECT_EQ(loud.pointX[63], c.lastX) << why;
+    EXPECT_EQ(loud.centreLineLeft, c.firstX) << why;
+    EXPECT_EQ(loud.centreLineRight, c.lastX) << why;
+    EXPECT_EQ(loud.strokePenWidth, c.thinPen) << why;
+    EXPECT_EQ(loud.centreLinePenWidth, c.thinPen) << why;
+    EXPECT_EQ(loud.layerPenWidth[0], c.outerPen) << why;
+    for (int layer = 1; layer < kWaveformLayerCount; ++layer) {
+      EXPECT_EQ(loud.layerPenWidth[layer], c.thinPen) << why << ", layer " << layer;
+    }
+    // Points 28 and 32 come out below 3 (96 DPI: 2.42) or the scaled smallest amplitude.
+    const WaveformGeometry quiet =
+        ComputeWaveformGeometry(c.width, c.height, Spikes({{30, 63}, {63, 1000}}).levels, c.dpi);
+    EXPECT_EQ(quiet.amplitude[27], 0) << why;
+    EXPECT_EQ(quiet.amplitude[28], c.smallest) << why;
+    EXPECT_EQ(quiet.amplitude[32], c.smallest) << why;
+  }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@ set(ORLENDA_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build folder whose executab
 set(ORLENDA_ARTEFACTS "${CMAKE_BINARY_DIR}/artefacts")
 file(MAKE_DIRECTORY "${ORLENDA_ARTEFACTS}")
 
-# orlenda_e2e(NAME script PLATFORMS linux windows [LOCKS lock ...])
+# orlenda_e2e(NAME SCRIPT script PLATFORMS linux windows [LOCKS lock ...] [ENV VAR=value ...])
 function(orlenda_e2e name)
-  cmake_parse_arguments(E "" "SCRIPT" "PLATFORMS;LOCKS" ${ARGN})
+  cmake_parse_arguments(E "" "SCRIPT" "PLATFORMS;LOCKS;ENV" ${ARGN})
   foreach(platform IN LISTS E_PLATFORMS)
     if(platform STREQUAL "linux")
       set(exe "$<TARGET_FILE:orlenda-recorder>")
@@ -23,9 +23,9 @@ function(orlenda_e2e name)
     endif()
     add_test(NAME ${platform}.e2e.${name}
       COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/e2e/${E_SCRIPT}" -v)
-    set_tests_properties(${platform}.e2e.${name} PROPERTIES
-      ENVIRONMENT "ORLENDA_PLATFORM=${platform};ORLENDA_EXE=${exe};ORLENDA_FAULT_EXE=${fault};ORLENDA_SEND_MESSAGE_EXE=${send};ORLENDA_ARTEFACTS=${ORLENDA_ARTEFACTS}"
-      TIMEOUT 600)
+    set(env ORLENDA_PLATFORM=${platform} ORLENDA_EXE=${exe} ORLENDA_FAULT_EXE=${fault}
+      ORLENDA_SEND_MESSAGE_EXE=${send} ORLENDA_ARTEFACTS=${ORLENDA_ARTEFACTS} ${E_ENV})
+    set_tests_properties(${platform}.e2e.${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
     if(E_LOCKS)
       set_tests_properties(${platform}.e2e.${name} PROPERTIES RESOURCE_LOCK "${E_LOCKS}")
     endif()
@@ -38,10 +38,10 @@ if(ORLENDA_WINDOWS_BUILD_DIR)
     COMMAND /usr/lib/wine/wine64 "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-unit-tests.exe" --gtest_brief=1)
   # No display: the overlay tests check the recorder's path without a window.
   set_tests_properties(windows.unit PROPERTIES ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
-  # The tests that need a real window, on the test display.
+  # The tests that need the overlay's window, on the display.
   add_test(NAME windows.unit.display
     COMMAND /usr/lib/wine/wine64 "${ORLENDA_WINDOWS_BUILD_DIR}/tests/orlenda-unit-tests.exe"
-      --gtest_brief=1 --gtest_filter=OverlayOnDisplay.*)
+      --gtest_brief=1 --gtest_filter=OverlayOnDisplay.*:OverlayDpiChange.*)
   set_tests_properties(windows.unit.display PROPERTIES
     ENVIRONMENT "ORLENDA_REQUIRE_DISPLAY=1" RESOURCE_LOCK display)
 endif()
@@ -55,3 +55,8 @@ orlenda_e2e(overlay SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display)
 orlenda_e2e(durability SCRIPT durability_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(session SCRIPT session_e2e.py PLATFORMS windows LOCKS display)
 orlenda_e2e(paths SCRIPT paths_e2e.py PLATFORMS linux windows)
+# The overlay again on a display at 150 % scale, in a Wine prefix of its own.
+orlenda_e2e(screenshot-dpi144 SCRIPT overlay_screenshot_e2e.py PLATFORMS windows
+  LOCKS display audio ENV ORLENDA_DPI=144)
+orlenda_e2e(overlay-dpi144 SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display
+  ENV ORLENDA_DPI=144)

@@ -5,6 +5,8 @@ The build under test comes from the environment that ctest sets:
   ORLENDA_EXE        the recorder executable
   ORLENDA_FAULT_EXE  the recorder with the device-failure seam
   ORLENDA_ARTEFACTS  a folder for files worth keeping (screenshots)
+  ORLENDA_DPI        the display's DPI for the Windows build (default 96): other values run it
+                     in a Wine prefix of its own at that scale
 WINE, WINEPREFIX, DISPLAY and XDG_RUNTIME_DIR come from scripts/test-env.sh.
 """
 
@@ -26,8 +28,39 @@ ARTEFACTS = os.environ.get("ORLENDA_ARTEFACTS", tempfile.gettempdir())
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 ON_WINDOWS = PLATFORM == "windows"
 EOL = b"\r\n" if ON_WINDOWS else b"\n"
+DPI = int(os.environ.get("ORLENDA_DPI", "96"))
+TEST_ENV = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                        "test-env.sh")
 
 WARNING = b"WARNING recording overlay could not be created; keyboard controls remain available"
+
+
+def scaled(value):
+    """A measure of the overlay at 96 DPI as it is at DPI: value x DPI / 96, halves rounded away
+    from zero."""
+    magnitude = (abs(value) * DPI + 48) // 96
+    return magnitude if value >= 0 else -magnitude
+
+
+def _use_wine_at_dpi(dpi):
+    """Points this process's Wine programs at the prefix whose display runs at dpi (its registry's
+    LogPixels), which scripts/test-env.sh makes on first use and starts like the usual one. The
+    96-DPI prefix is left as it is."""
+    env = dict(os.environ, ORLENDA_WINE_DPI=str(dpi))
+    env.setdefault("ORLENDA_STATE", os.path.dirname(os.environ["WINEPREFIX"]))
+    services = "wine"
+    if os.environ.get("DISPLAY"):
+        env["ORLENDA_DISPLAY"] = os.environ["DISPLAY"]
+        services = "display wine"
+    # Nothing on pipes: the Wine server that this starts outlives the script.
+    subprocess.run(["bash", "-c", 'source "$0" ' + services, TEST_ENV], env=env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=300)
+    os.environ["WINEPREFIX"] = os.path.join(env["ORLENDA_STATE"], "wineprefix-dpi%d" % dpi)
+
+
+if ON_WINDOWS and DPI != 96:
+    _use_wine_at_dpi(DPI)
 
 
 def program_path(linux_path):

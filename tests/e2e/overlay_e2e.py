@@ -3,7 +3,8 @@ xdotool. Where the window sits, which clicks report an action, that an action ne
 recording by itself, and that clicking the overlay leaves the keyboard focus where it was.
 
 Clicks reach the Wine window in its client coordinates: a client point is clicked at the
-window's origin plus that point.
+window's origin plus that point. Points are given for the overlay at 96 DPI; on a scaled
+display (ORLENDA_DPI) each is clicked at its scaled place, where the scaled layout puts it.
 """
 
 import os
@@ -16,8 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 EOL = harness.EOL
+scaled = harness.scaled
 TITLE_PATTERN = "^Orlenda$"
-WIDTH, HEIGHT = 540, 150
+WIDTH, HEIGHT = scaled(540), scaled(150)
 CONFIRM = (460, 75)  # client points well inside each button
 CANCEL = (514, 75)
 WAVEFORM = (200, 75)
@@ -92,7 +94,7 @@ class Live:
         self.left, self.top, _, _ = geometry(self.window)
 
     def screen_point(self, point):
-        return self.left + point[0], self.top + point[1]
+        return self.left + scaled(point[0]), self.top + scaled(point[1])
 
     def click(self, point):
         x, y = self.screen_point(point)
@@ -122,7 +124,7 @@ class OverlayWindow(unittest.TestCase):
         self.assertEqual(xdotool("getwindowname", live.window), "Orlenda")
         screen_width, screen_height = screen_size()
         self.assertEqual(geometry(live.window),
-                         (screen_width - 558, screen_height - 168, WIDTH, HEIGHT),
+                         (screen_width - scaled(558), screen_height - scaled(168), WIDTH, HEIGHT),
                          "placed from a %dx%d screen, which Wine takes as the work area; a "
                          "1024x768 desktop means the Wine server's first program had no display"
                          % (screen_width, screen_height))

@@ -1,7 +1,8 @@
 """The live overlay on a screen: screenshots of the waveform while a tone plays and after.
 
 Runs the Windows build under Wine on an Xvfb display, with the tone played into the null sink
-that the default capture device records. The screenshots are kept in ORLENDA_ARTEFACTS.
+that the default capture device records. The screenshots are kept in ORLENDA_ARTEFACTS. On a
+scaled display (ORLENDA_DPI) every place is the scaled one and the colours are the same.
 """
 
 import os
@@ -13,12 +14,19 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
+scaled = harness.scaled
 # Where the overlay belongs on a 1920 x 1080 screen whose work area is the whole screen.
-LEFT, TOP = 1362, 912
-WIDTH, HEIGHT = 540, 150
-MID_Y = 75
+LEFT, TOP = 1920 - scaled(558), 1080 - scaled(168)
+WIDTH, HEIGHT = scaled(540), scaled(150)
+MID_Y = HEIGHT // 2
+# The envelope's half-height at full level: its margins scale, and the halving truncates.
+AMPLITUDE = {96: 58, 144: 86}[harness.DPI]
+# Files of a scaled display are kept apart from the 96-DPI ones.
+SUFFIX = "" if harness.DPI == 96 else "-dpi%d" % harness.DPI
 BACKGROUND = (21, 24, 26)
 OUTER_LAYER = (166, 235, 238)
+CONFIRM = (38, 125, 68)
+CANCEL = (92, 92, 92)
 CONVERT = "/usr/bin/convert-im6.q16"  # ImageMagick's own; /usr/local/bin/convert is not
 
 
@@ -83,20 +91,55 @@ def window_geometry():
     return found.stdout.decode(errors="replace").strip() or "not found"
 
 
+def columns(first, last):
+    """The columns from first to last (96-DPI places) in steps of 5, at their scaled places."""
+    return [scaled(x) for x in range(first, last, 5)]
+
+
 # Columns between the first point (104) and the last (434) that no stroke lies on.
-BAND_COLUMNS = range(106, 434, 5)
+BAND_COLUMNS = columns(106, 434)
 
 
 def full_height(shot, columns=BAND_COLUMNS):
-    """The outer outline lies 58 pixels above and below the centre line in every column."""
-    return all(shot.at(x, MID_Y - 58) == OUTER_LAYER and shot.at(x, MID_Y + 58) == OUTER_LAYER
-               for x in columns)
+    """The outer outline lies AMPLITUDE pixels above and below the centre line in every
+    column."""
+    return all(shot.at(x, MID_Y - AMPLITUDE) == OUTER_LAYER
+               and shot.at(x, MID_Y + AMPLITUDE) == OUTER_LAYER for x in columns)
 
 
 def flat_at(shot, x):
-    """Nothing drawn in column x away from the centre line."""
-    return all(shot.at(x, y) == BACKGROUND
-               for y in list(range(10, MID_Y - 2)) + list(range(MID_Y + 2, 140)))
+    """Nothing drawn in column x away from the centre line (x at its 96-DPI place)."""
+    return all(shot.at(scaled(x), y) == BACKGROUND
+               for y in list(range(scaled(10), MID_Y - 2)) + list(range(MID_Y + 2, scaled(140))))
+
+
+def in_place(shot):
+    """The silent overlay is on the screen where it belongs."""
+    return (shot.at(0, 0) == BACKGROUND and shot.at(WIDTH - 1, HEIGHT - 1) == BACKGROUND
+            and flat_at(shot, 300))
+
+
+# The buttons and the space around them, clear of the glyphs: (why, left, top, right, bottom,
+# colour) at 96 DPI, right and bottom outside; checked at their scaled places.
+BUTTON_REGIONS = [
+    ("confirm above its glyph", 448, 30, 488, 50, CONFIRM),
+    ("cancel above its glyph", 494, 30, 534, 50, CANCEL),
+    ("confirm below its glyph", 448, 100, 488, 120, CONFIRM),
+    ("cancel below its glyph", 494, 100, 534, 120, CANCEL),
+    ("the gap between the buttons", 488, 30, 494, 120, BACKGROUND),
+    ("the strip above the buttons", 440, 0, 540, 30, BACKGROUND),
+    ("the strip below the buttons", 440, 120, 540, 150, BACKGROUND),
+    ("the margin right of cancel", 534, 0, 540, 150, BACKGROUND),
+]
+
+
+def region_differs(shot, left, top, right, bottom, colour):
+    """The first pixel of the scaled region that is not colour, or None."""
+    for y in range(scaled(top), scaled(bottom)):
+        for x in range(scaled(left), scaled(right)):
+            if shot.at(x, y) != colour:
+                return (x, y), shot.at(x, y)
+    return None
 
 
 @unittest.skipUnless(harness.ON_WINDOWS, "the overlay exists on Windows only")
@@ -118,10 +161,8 @@ class OverlayScreenshot(unittest.TestCase):
         self.addCleanup(rec.kill)
         self.assertEqual(rec.next_line(timeout=20), b"READY" + harness.EOL)
 
-        in_place = (lambda s: s.at(0, 0) == BACKGROUND and s.at(WIDTH - 1, HEIGHT - 1) == BACKGROUND
-                    and flat_at(s, 300))
         shot, shown = self.poll(in_place, 10)
-        shot.save("overlay-silent")
+        shot.save("overlay-silent" + SUFFIX)
         self.assertTrue(shown, "the silent overlay at (%d, %d); the window is at %s"
                         % (LEFT, TOP, window_geometry()))
 
@@ -129,7 +170,7 @@ class OverlayScreenshot(unittest.TestCase):
         self.addCleanup(tone.kill)
         # 64 ticks of at least 50 ms each fill the history.
         loud, filled = self.poll(full_height, 15)
-        loud.save("overlay-tone")
+        loud.save("overlay-tone" + SUFFIX)
         self.assertTrue(filled, "the envelope at full height across the band")
 
         tone.kill()
@@ -137,15 +178,28 @@ class OverlayScreenshot(unittest.TestCase):
         # The newest entries fall silent first: the right end goes back to the centre line
         # while the older, loud entries still hold the envelope up at the left.
         after, flat = self.poll(lambda s: flat_at(s, 434), 5)
-        after.save("overlay-after-tone")
+        after.save("overlay-after-tone" + SUFFIX)
         self.assertTrue(flat, "the right end back at the centre line")
-        self.assertTrue(full_height(after, range(106, 200, 5)), "the left still at full height")
-        self.assertEqual(after.at(300, MID_Y), (48, 58, 61), "the centre line")
+        self.assertTrue(full_height(after, columns(106, 200)), "the left still at full height")
+        self.assertEqual(after.at(scaled(300), MID_Y), (48, 58, 61), "the centre line")
 
         rec.send(b"STOP\n")
         code, _, stderr = rec.finish()
         self.assertEqual(code, 0)
         self.assertEqual(stderr, b"", "the overlay was created, so no warning")
+
+    def test_buttons_and_the_space_around_them_at_their_places(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)], display=True)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + harness.EOL)
+        shot, shown = self.poll(in_place, 10)
+        self.assertTrue(shown, "the window is at %s" % window_geometry())
+        wrong = [(why, region_differs(shot, *box)) for why, *box in BUTTON_REGIONS
+                 if region_differs(shot, *box)]
+        self.assertEqual(wrong, [], "regions with a pixel of another colour")
+        rec.send(b"STOP\n")
+        self.assertEqual(rec.finish()[0], 0)
 
 
 if __name__ == "__main__":
