@@ -19,8 +19,14 @@
 #     --tone-hz HZ         frequency of the test tone (default 1000). At 1000 Hz a loss of a
 #                          whole number of milliseconds keeps the phase and only silence shows;
 #                          a frequency such as 1031 makes such losses visible as phase jumps.
-#     --keep DIR           keep the WAV files of the last runs in DIR
+#     --keep DIR           keep the WAV files of the last runs in DIR (with --soak, also
+#                          each build's samples as soak-<build>.csv)
 #     --raw FILE           also write the figures of every run to FILE (JSON)
+#     --soak MINUTES       instead: the soak. The recorder builds (native, wine; --only picks)
+#                          record the tone side by side for MINUTES; every 10 s their resident
+#                          memory is read. Reports memory over time (flat or growing), the
+#                          tone's continuity and the final sizes against the file. Exit status
+#                          1 when a run failed or a file's sizes are wrong.
 # The defaults take about three minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench), so tones
 # played by other test runs never reach it. Exit status 1 when a native run failed; the
@@ -35,7 +41,9 @@ windows_build=""
 rebuild=0
 keep=""
 only=native,wine,parecord,rec
+soak=""
 bench_args=()
+soak_args=()
 # Paths given on the command line are relative to where the bench was started from.
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac; }
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2; }
@@ -46,7 +54,9 @@ while [ $# -gt 0 ]; do
     --rebuild) rebuild=1; shift ;;
     --keep) keep=$(absolute "${2:?}"); shift 2 ;;
     --only) only=${2:?}; shift 2 ;;
-    --runs | --hold | --duration | --tone-hz) bench_args+=("$1" "${2:?}"); shift 2 ;;
+    --soak) soak=${2:?}; shift 2 ;;
+    --tone-hz) bench_args+=("$1" "${2:?}"); soak_args+=("$1" "$2"); shift 2 ;;
+    --runs | --hold | --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
     --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
     -h | --help) usage ;;
     *) echo "bench: unknown option $1" >&2; usage ;;
@@ -119,5 +129,11 @@ work=$(cd "$work" && pwd)
 
 [ -z "$native_exe" ] || echo "bench: native $native_exe" >&2
 [ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2
+if [ -n "$soak" ]; then
+  python3 -B bench/soak.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
+    --work "$work" --minutes "$soak" --only "$only" ${keep:+--keep} \
+    ${soak_args[@]+"${soak_args[@]}"}
+  exit 0
+fi
 python3 -B bench/bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" --work "$work" \
   --only "$only" ${bench_args[@]+"${bench_args[@]}"}

@@ -10,6 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   cmake ninja-build make g++ git python3 clang-format binutils-mingw-w64-x86-64
   googletest libgtest-dev
+  clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64-posix
   wine64
   xvfb xfonts-base xdotool openbox x11-utils imagemagick

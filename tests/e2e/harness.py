@@ -34,6 +34,21 @@ TEST_ENV = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", 
 
 WARNING = b"WARNING recording overlay could not be created; keyboard controls remain available"
 
+# What a sanitizer build (the linux-sanitize and linux-tsan presets) prints on the
+# recorder's standard error when it finds a fault.
+SANITIZER_REPORTS = (b"WARNING: ThreadSanitizer", b"ERROR: AddressSanitizer",
+                     b"ERROR: LeakSanitizer", b": runtime error: ")
+
+
+def check_no_sanitizer_report(stream):
+    """Raises when a sanitizer reported on the recorder's standard error: such a report fails
+    the test even where the test expects a failure or does not look at standard error."""
+    for marker in SANITIZER_REPORTS:
+        at = stream.find(marker)
+        if at >= 0:
+            raise AssertionError("sanitizer report from the recorder:\n%s"
+                                 % stream[at:].decode(errors="replace"))
+
 
 def scaled(value):
     """A measure of the overlay at 96 DPI as it is at DPI: value x DPI / 96, halves rounded away
@@ -90,6 +105,7 @@ class Recorder:
         self.lines = queue.Queue()
         self.stdout = bytearray()
         self.stderr = b""
+        self._stderr_checked = False
         self._partial = bytearray()
         self._reader = threading.Thread(target=self._read_stdout, daemon=True)
         self._reader.start()
@@ -152,12 +168,18 @@ class Recorder:
                              (self.proc.stderr, self._err_reader)):
             if not reader.is_alive():
                 pipe.close()
+        self._stderr_checked = True
+        check_no_sanitizer_report(self.stderr)
         return code, bytes(self.stdout), self.stderr
 
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if not self._stderr_checked:  # a test that never finished the run: check it here
+            self._err_reader.join(5.0)
+            self._stderr_checked = True
+            check_no_sanitizer_report(self.stderr)
 
 
 def drain(proc, pipe, sink):
@@ -206,6 +228,7 @@ def _run_to_end(argv, stdin, timeout, env=None, cwd=None, merge_stderr=False):
         reader.join(timeout)
     for pipe, _ in pipes:
         pipe.close()
+    check_no_sanitizer_report(bytes(out) if merge_stderr else bytes(err))
     return code, bytes(out), bytes(err)
 
 
