@@ -55,6 +55,7 @@ orlenda_e2e(overlay SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display)
 orlenda_e2e(durability SCRIPT durability_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(session SCRIPT session_e2e.py PLATFORMS windows LOCKS display)
 orlenda_e2e(paths SCRIPT paths_e2e.py PLATFORMS linux windows)
+orlenda_e2e(examples SCRIPT examples_e2e.py PLATFORMS linux windows LOCKS audio)
 
 # The release packages, each made by its build's package target in a test of its own that
 # the package suite requires, so that any run of the suite checks the current sources.
