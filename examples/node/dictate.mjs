@@ -18,8 +18,8 @@ import path from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
 
-// How long the recorder may take to answer. The first start on a machine can take a few
-// seconds while the audio system wakes up; the stop takes well under a second.
+// How long the recorder may take to answer. A start is slower while the system's audio
+// service wakes up; a stop takes well under a second.
 const READY_TIMEOUT_MS = 10000;
 const FINISH_TIMEOUT_MS = 5000;
 

@@ -20,8 +20,8 @@ import subprocess
 import sys
 import threading
 
-# How long the recorder may take to answer. The first start on a machine can take a few
-# seconds while the audio system wakes up; the stop takes well under a second.
+# How long the recorder may take to answer. A start is slower while the system's audio
+# service wakes up; a stop takes well under a second.
 READY_TIMEOUT = 10.0
 FINISH_TIMEOUT = 5.0
 
