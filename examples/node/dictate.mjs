@@ -144,8 +144,8 @@ function record({ recorder, seconds, output }) {
 
   // Sends STOP or CANCEL, once: the recorder acts on the first command and reads nothing
   // after it, so standard input is closed with it. A finished recorder answers within a
-  // tick or two; one that does not is killed. Its file stays readable: the recorder keeps
-  // the WAV header current as it goes.
+  // tick or two; one that does not is killed. Its file stays a valid WAV: the recorder
+  // keeps the header current as it goes.
   const send = (command) => {
     if (sent || final) return;
     sent = command;
@@ -216,7 +216,7 @@ function report({ output, code, signal, final, errors, killed }) {
   }
   if (killed) {
     console.error(`the recorder did not finish within ${FINISH_TIMEOUT_MS / 1000} s and was killed; ` +
-      `${output} holds what was recorded up to the last half second`);
+      `${output} is still a valid WAV of what it recorded`);
     return 1;
   }
   if (code !== 0 || final === null) {

@@ -214,7 +214,7 @@ async def record(recorder, output, seconds):
             await session.send("STOP")
         try:
             # A finished recorder answers within a tick or two; one that does not is killed.
-            # Its file stays readable: the recorder keeps the WAV header current as it goes.
+            # Its file stays a valid WAV: the recorder keeps the header current as it goes.
             final = await asyncio.wait_for(messages, FINISH_TIMEOUT)
         except asyncio.TimeoutError:
             proc.kill()
@@ -232,8 +232,8 @@ def report(output, code, final, errors, killed):
         if line.startswith("ERROR "):
             print("recorder error: %s" % explain_error(line), file=sys.stderr)
     if killed:
-        print("the recorder did not finish within %g s and was killed; %s holds what was "
-              "recorded up to the last half second" % (FINISH_TIMEOUT, output), file=sys.stderr)
+        print("the recorder did not finish within %g s and was killed; %s is still a valid "
+              "WAV of what it recorded" % (FINISH_TIMEOUT, output), file=sys.stderr)
         return 1
     if code != 0 or final is None:
         meaning = EXIT_CODES.get(code, "an unexpected end (a crash or a signal)")

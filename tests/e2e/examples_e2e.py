@@ -103,18 +103,30 @@ class WithTheRecorder(unittest.TestCase):
                 self.assertIn("saved " + harness.program_path(out), text)
                 harness.check_complete_wav(out)
 
-    def test_a_missing_folder_is_reported_in_words_with_the_exit_code(self):
+    def test_a_failed_start_is_reported_in_words_with_the_exit_code(self):
+        no_server = harness.temp_dir(self)  # a runtime folder with no audio server in it
+        cases = [
+            ("a missing folder", os.path.join("missing", "take.wav"), {}, 3,
+             ["recorder error: ERROR encoder init failed: -7 (the folder does not exist)",
+              "recorder exit code 3: the output file could not be created"]),
+            ("no capture device", "take.wav",
+             {"XDG_RUNTIME_DIR": no_server, "PULSE_SERVER": "unix:/nonexistent"}, 4,
+             ["recorder error: ERROR capture device init failed: -",
+              "recorder exit code 4: no capture device could be opened"]),
+        ]
         for name, example in EXAMPLES:
-            with self.subTest(name):
-                folder = harness.temp_dir(self)
-                out = os.path.join(folder, "missing", "take.wav")
-                run = Example(self, example + ["--recorder", recorder(), "--seconds", "2", out])
-                code, text = run.finish()
-                self.assertEqual(code, 3, text)
-                self.assertIn("ERROR encoder init failed: -7 (the folder does not exist)", text)
-                self.assertIn("exit code 3: the output file could not be created", text)
-                self.assertNotIn("saved", text)
-                self.assertEqual(os.listdir(folder), [])
+            for reason, relative, env, exit_code, says in cases:
+                with self.subTest(name, reason=reason):
+                    folder = harness.temp_dir(self)
+                    out = os.path.join(folder, relative)
+                    run = Example(self, example + ["--recorder", recorder(), "--seconds", "2",
+                                                   out], env)
+                    code, text = run.finish()
+                    self.assertEqual(code, exit_code, text)
+                    for line in says:
+                        self.assertIn(line, text)
+                    self.assertNotIn("saved", text)
+                    self.assertEqual(os.listdir(folder), [], "no file may be left")
 
 
 @unittest.skipIf(harness.ON_WINDOWS, "the stand-in is the same for both builds")
