@@ -81,10 +81,15 @@ class WithTheRecorder(unittest.TestCase):
         for name, example in EXAMPLES:
             with self.subTest(name):
                 out = os.path.join(harness.temp_dir(self), "take.wav")
-                tone = harness.play_tone(6, volume=0.5)
-                self.addCleanup(lambda t=tone: (t.kill(), t.wait()))
-                run = Example(self, example + ["--recorder", recorder(), "--seconds", "2", out])
-                code, text = run.finish()
+                # One tone at a time: two of them would add up to any level, by their phases.
+                tone = harness.play_tone_now(6, volume=0.5)
+                try:
+                    run = Example(self, example + ["--recorder", recorder(), "--seconds", "2",
+                                                   out])
+                    code, text = run.finish()
+                finally:
+                    tone.kill()
+                    tone.wait()
                 self.assertEqual(code, 0, text)
                 self.assertIn("saved " + harness.program_path(out), text)
                 self.assertTrue(any(level > 0.4 for level in levels(text)), text)

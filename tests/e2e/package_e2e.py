@@ -30,7 +30,7 @@ class PackageTest(unittest.TestCase):
     def record_once(self, exe):
         """A STOP run of exe with a tone playing; checks the reply and returns the samples."""
         out = os.path.join(harness.temp_dir(self), "take.wav")
-        tone = harness.play_tone(3, volume=0.5)
+        tone = harness.play_tone_now(3, volume=0.5)
         self.addCleanup(lambda: (tone.kill(), tone.wait()))
         rec = harness.Recorder(["--output", harness.program_path(out)], exe=exe)
         self.addCleanup(rec.kill)
