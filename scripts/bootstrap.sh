@@ -15,6 +15,7 @@ packages=(
   wine64
   xvfb xfonts-base xdotool openbox x11-utils imagemagick
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse
+  dpkg-dev file lintian nodejs
 )
 
 missing() {

@@ -60,3 +60,30 @@ orlenda_e2e(screenshot-dpi144 SCRIPT overlay_screenshot_e2e.py PLATFORMS windows
   LOCKS display audio ENV ORLENDA_DPI=144)
 orlenda_e2e(overlay-dpi144 SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display
   ENV ORLENDA_DPI=144)
+orlenda_e2e(examples SCRIPT examples_e2e.py PLATFORMS linux windows LOCKS audio)
+
+# The release packages, each made by its build's package target in a test of its own that
+# the package suite requires, so that any run of the suite checks the current sources.
+option(ORLENDA_PACKAGE_TESTS "Make and test the release packages (not for sanitizer builds)" ON)
+if(ORLENDA_PACKAGE_TESTS)
+  orlenda_e2e(package SCRIPT package_e2e.py PLATFORMS linux windows LOCKS audio)
+  set(orlenda_packages
+    "linux|${CMAKE_BINARY_DIR}|orlenda-recorder_${PROJECT_VERSION}_amd64.deb"
+    "windows|${ORLENDA_WINDOWS_BUILD_DIR}|orlenda-recorder-${PROJECT_VERSION}-win64.zip")
+  foreach(entry IN LISTS orlenda_packages)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 platform)
+    list(GET entry 1 build_dir)
+    list(GET entry 2 file_name)
+    if(NOT TEST ${platform}.e2e.package)
+      continue()
+    endif()
+    add_test(NAME ${platform}.package.build
+      COMMAND "${CMAKE_COMMAND}" --build "${build_dir}" --target package)
+    set_tests_properties(${platform}.package.build PROPERTIES
+      FIXTURES_SETUP ${platform}.package TIMEOUT 600)
+    set_property(TEST ${platform}.e2e.package APPEND PROPERTY ENVIRONMENT
+      "ORLENDA_PACKAGE=${build_dir}/${file_name}" "ORLENDA_VERSION=${PROJECT_VERSION}")
+    set_tests_properties(${platform}.e2e.package PROPERTIES FIXTURES_REQUIRED ${platform}.package)
+  endforeach()
+endif()

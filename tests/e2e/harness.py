@@ -250,6 +250,21 @@ def play_tone(seconds, volume=0.5, frequency=1000):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def play_tone_now(seconds, volume=0.5, frequency=1000):
+    """As play_tone, returning once the tone's stream has joined the sink, so that a short
+    recording started next hears it from its start even when sox is slow to start."""
+    def streams():
+        listing = subprocess.run(["pactl", "list", "short", "sink-inputs"],
+                                 capture_output=True, check=True).stdout
+        return len(listing.splitlines())
+
+    before = streams()
+    tone = play_tone(seconds, volume, frequency)
+    if not wait_until(lambda: streams() > before or tone.poll() is not None):
+        raise AssertionError("the tone never started playing")
+    return tone
+
+
 def play_noise(seconds, volume=0.3):
     """Starts playing white noise into the sink: a level that changes at every tick."""
     return subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", "mic", "synth", str(seconds),

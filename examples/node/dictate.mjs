@@ -1,0 +1,239 @@
+#!/usr/bin/env node
+// Records one passage with the Orlenda recorder, the way a dictation app drives it: with
+// child_process.spawn, as an Electron app's main process would.
+//
+//     node dictate.mjs [--recorder PATH] [--seconds N] OUTPUT.wav
+//
+// Starts the recorder on OUTPUT.wav, shows the input level as a bar, and stops the
+// recording when you press Enter, after N seconds, or when the overlay's confirm button is
+// clicked (its cancel button cancels). Exits with 0 once the file is saved (or cancelled),
+// with the recorder's exit code when it failed, and with 1 when it had to be killed.
+//
+// Node 18 or later, no packages; copy it into your app and adapt ACTIONS and what happens
+// with the finished file.
+
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import process from 'node:process';
+import { fileURLToPath } from 'node:url';
+
+// How long the recorder may take to answer. A start is slower while the system's audio
+// service wakes up; a stop takes well under a second.
+const READY_TIMEOUT_MS = 10000;
+const FINISH_TIMEOUT_MS = 5000;
+
+// What the app answers when the user clicks one of the overlay's buttons. The recorder only
+// reports the click and goes on recording until the app sends a command, so the app could
+// also ignore a click, or ask the user first.
+const ACTIONS = { STOP: 'STOP', CANCEL: 'CANCEL' };
+
+const EXIT_CODES = {
+  0: 'the recording finished normally',
+  2: 'the recorder was not given an output path',
+  3: 'the output file could not be created',
+  4: 'no capture device could be opened (is a microphone connected and allowed?)',
+  5: 'the capture device could not be started',
+  6: 'the recorder could not read its commands',
+};
+
+// The codes in "ERROR encoder init failed: N", the only failure a user can fix by choosing
+// another file.
+const ENCODER_ERRORS = {
+  '-7': 'the folder does not exist',
+  '-6': 'access denied, or the path is a folder',
+  '-1': 'the file is in use by another program',
+};
+
+const BAR_WIDTH = 40;
+
+function usage(message) {
+  if (message) console.error(message);
+  console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] OUTPUT.wav');
+  process.exit(2);
+}
+
+// The executable that the project's own build makes, else the name alone, for the PATH
+// (the Debian package installs /usr/bin/orlenda-recorder).
+function defaultRecorder() {
+  const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+  const built = process.platform === 'win32'
+    ? path.join(root, 'build', 'windows', 'orlenda-recorder.exe')
+    : path.join(root, 'build', 'linux', 'orlenda-recorder');
+  return existsSync(built) ? built : 'orlenda-recorder';
+}
+
+function parseArguments(argv) {
+  const options = { recorder: defaultRecorder(), seconds: null, output: null };
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i];
+    if (arg === '--recorder' && i + 1 < argv.length) {
+      options.recorder = argv[++i];
+    } else if (arg === '--seconds' && i + 1 < argv.length) {
+      options.seconds = Number(argv[++i]);
+      if (!(options.seconds >= 0)) usage('--seconds takes a number of seconds');
+    } else if (arg.startsWith('--') || options.output !== null) {
+      usage(`unexpected argument ${arg}`);
+    } else {
+      options.output = arg;
+    }
+  }
+  if (options.output === null) usage();
+  return options;
+}
+
+// An ERROR line from the recorder's standard error, with its meaning in words.
+function explainError(line) {
+  const prefix = 'ERROR encoder init failed: ';
+  const reason = line.startsWith(prefix) && ENCODER_ERRORS[line.slice(prefix.length)];
+  return reason ? `${line} (${reason})` : line;
+}
+
+// The path that a STOPPED line carries, as text. Elsewhere it is the bytes of the command
+// line, which Node passed as UTF-8. On Windows the recorder writes it in UTF-8 when the
+// ANSI code page cannot hold the path, and in that code page's bytes when it can: those
+// differ from UTF-8 only for a path with non-ASCII characters, and name the file asked for.
+function stoppedPath(raw, given) {
+  const text = raw.toString('utf8');
+  return process.platform === 'win32' && text !== given ? given : text;
+}
+
+// Calls onLine with each complete line of a stream, as a Buffer without its line end. The
+// lines are split as bytes: a path in the ANSI code page is not valid UTF-8.
+function eachLine(stream, onLine) {
+  let pending = Buffer.alloc(0);
+  stream.on('data', (chunk) => {
+    pending = Buffer.concat([pending, chunk]);
+    let end;
+    while ((end = pending.indexOf(0x0a)) >= 0) {
+      let line = pending.subarray(0, end);
+      if (line.length && line[line.length - 1] === 0x0d) line = line.subarray(0, -1); // CR LF
+      pending = pending.subarray(end + 1);
+      onLine(line);
+    }
+  });
+}
+
+function showLevel(level) {
+  const filled = Math.round(level * BAR_WIDTH);
+  process.stdout.write(`\rlevel ${level.toFixed(3)} [${'#'.repeat(filled)}${' '.repeat(BAR_WIDTH - filled)}]`);
+}
+
+function record({ recorder, seconds, output }) {
+  const child = spawn(recorder, ['--output', output], {
+    stdio: ['pipe', 'pipe', 'pipe'],
+    // No console window: one that flashes up takes the keyboard focus away from the app
+    // that the user is dictating into.
+    windowsHide: true,
+  });
+
+  let ready = false;
+  let sent = null;
+  let final = null;
+  let killed = false;
+  let notStarted = false;
+  let barShown = false;
+  const errors = [];
+  const timers = [];
+
+  const kill = () => {
+    killed = true;
+    child.kill('SIGKILL'); // TerminateProcess on Windows
+  };
+  const later = (ms, action) => timers.push(setTimeout(action, ms));
+
+  // Sends STOP or CANCEL, once: the recorder acts on the first command and reads nothing
+  // after it, so standard input is closed with it. A finished recorder answers within a
+  // tick or two; one that does not is killed. Its file stays a valid WAV: the recorder
+  // keeps the header current as it goes.
+  const send = (command) => {
+    if (sent || final) return;
+    sent = command;
+    child.stdin.end(`${command}\n`);
+    later(FINISH_TIMEOUT_MS, () => final || kill());
+  };
+  child.stdin.on('error', () => {}); // it has ended already; its exit code tells why
+
+  // Enter on our own standard input stops the recording. At the end of our input no Enter
+  // can come; the recording then ends by the other means.
+  const onKey = (chunk) => {
+    if (ready && chunk.includes(0x0a)) send('STOP');
+  };
+
+  // Standard output, line by line as it arrives; standard error the same way, since a pipe
+  // that nobody empties can fill up.
+  eachLine(child.stdout, (raw) => {
+    const line = raw.toString('latin1');
+    if (!ready) {
+      if (line !== 'READY') {
+        console.error(`the recorder answered ${JSON.stringify(line)} instead of READY`);
+        kill();
+        return;
+      }
+      ready = true;
+      const how = seconds === null ? 'press Enter to stop' : `stopping after ${seconds} s, or press Enter`;
+      console.log(`recording into ${output}: ${how}`);
+      process.stdin.on('data', onKey);
+      if (seconds !== null) later(seconds * 1000, () => send('STOP'));
+    } else if (line.startsWith('LEVEL ')) {
+      barShown = true;
+      showLevel(Number(line.slice('LEVEL '.length)));
+    } else if (line.startsWith('ACTION ')) {
+      const command = ACTIONS[line.slice('ACTION '.length)];
+      if (command) send(command);
+    } else if (line.startsWith('STOPPED ') || line === 'CANCELLED') {
+      final = raw;
+    }
+  });
+  eachLine(child.stderr, (raw) => errors.push(raw.toString('utf8')));
+  later(READY_TIMEOUT_MS, () => {
+    if (ready) return;
+    console.error(`the recorder did not get ready within ${READY_TIMEOUT_MS / 1000} s`);
+    kill();
+  });
+
+  child.on('error', (error) => {
+    // Not started at all (no such file, not executable); 'close' follows.
+    console.error(`could not start the recorder ${recorder}: ${error.message}`);
+    notStarted = true;
+  });
+
+  // 'close' comes after the exit and after both output pipes have been read to their end,
+  // so every line is in by then.
+  child.on('close', (code, signal) => {
+    timers.forEach(clearTimeout);
+    process.stdin.off('data', onKey);
+    process.stdin.destroy();
+    if (barShown) process.stdout.write('\n');
+    process.exitCode = notStarted ? 1 : report({ output, code, signal, final, errors, killed });
+  });
+}
+
+// Says in words how the run ended; returns our exit code.
+function report({ output, code, signal, final, errors, killed }) {
+  for (const line of errors) {
+    if (line.startsWith('ERROR ')) console.error(`recorder error: ${explainError(line)}`);
+  }
+  if (killed) {
+    console.error(`the recorder did not finish within ${FINISH_TIMEOUT_MS / 1000} s and was killed; ` +
+      `${output} is still a valid WAV of what it recorded`);
+    return 1;
+  }
+  if (code !== 0 || final === null) {
+    const meaning = EXIT_CODES[code] || 'an unexpected end (a crash or a signal)';
+    console.error(`recorder exit code ${code === null ? signal : code}: ${meaning}`);
+    return code > 0 ? code : 1;
+  }
+  if (final.toString('latin1') === 'CANCELLED') {
+    console.log('cancelled: the recording was deleted');
+  } else {
+    console.log(`saved ${stoppedPath(final.subarray('STOPPED '.length), output)}`);
+  }
+  return 0;
+}
+
+const options = parseArguments(process.argv.slice(2));
+// The recorder takes the path as given and names it back; a full path keeps the file where
+// we mean it whatever the recorder's working folder.
+options.output = path.resolve(options.output);
+record(options);

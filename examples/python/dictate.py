@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Records one passage with the Orlenda recorder, the way a dictation app drives it.
+
+    python3 dictate.py [--recorder PATH] [--seconds N] OUTPUT.wav
+
+Starts the recorder on OUTPUT.wav, shows the input level as a bar, and stops the recording
+when you press Enter, after N seconds, or when the overlay's confirm button is clicked (its
+cancel button cancels). Exits with 0 once the file is saved (or cancelled), with the
+recorder's exit code when it failed, and with 1 when it had to be killed.
+
+Standard library only, Python 3.8 or later; copy it into your app and adapt `ACTIONS` and
+what happens with the finished file.
+"""
+
+import argparse
+import asyncio
+import os
+import shutil
+import subprocess
+import sys
+import threading
+
+# How long the recorder may take to answer. A start is slower while the system's audio
+# service wakes up; a stop takes well under a second.
+READY_TIMEOUT = 10.0
+FINISH_TIMEOUT = 5.0
+
+# What the app answers when the user clicks one of the overlay's buttons. The recorder only
+# reports the click and goes on recording until the app sends a command, so the app could
+# also ignore a click, or ask the user first.
+ACTIONS = {"STOP": "STOP", "CANCEL": "CANCEL"}
+
+EXIT_CODES = {
+    0: "the recording finished normally",
+    2: "the recorder was not given an output path",
+    3: "the output file could not be created",
+    4: "no capture device could be opened (is a microphone connected and allowed?)",
+    5: "the capture device could not be started",
+    6: "the recorder could not read its commands",
+}
+
+# The codes in "ERROR encoder init failed: N", the only failure a user can fix by choosing
+# another file.
+ENCODER_ERRORS = {
+    -7: "the folder does not exist",
+    -6: "access denied, or the path is a folder",
+    -1: "the file is in use by another program",
+}
+
+BAR_WIDTH = 40
+
+
+def default_recorder():
+    """The executable that the project's own build makes, else one on the PATH (the Debian
+    package installs /usr/bin/orlenda-recorder)."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir)
+    if sys.platform == "win32":
+        built = os.path.join(root, "build", "windows", "orlenda-recorder.exe")
+    else:
+        built = os.path.join(root, "build", "linux", "orlenda-recorder")
+    if os.path.exists(built):
+        return os.path.normpath(built)
+    return shutil.which("orlenda-recorder") or built
+
+
+def explain_error(line):
+    """An ERROR line from the recorder's standard error, with its meaning in words."""
+    prefix = "ERROR encoder init failed: "
+    if line.startswith(prefix):
+        try:
+            reason = ENCODER_ERRORS.get(int(line[len(prefix):]))
+        except ValueError:
+            reason = None
+        if reason:
+            return "%s (%s)" % (line, reason)
+    return line
+
+
+def stopped_path(raw, given):
+    """The path that a STOPPED line carries, as text. On Windows the recorder writes it in
+    the ANSI code page when that code page holds the path unchanged, in UTF-8 otherwise;
+    elsewhere it is the bytes of the command line."""
+    if sys.platform != "win32":
+        return os.fsdecode(raw)
+    try:
+        if given.encode("mbcs").decode("mbcs") == given:
+            return raw.decode("mbcs")
+    except UnicodeError:
+        pass  # a character that the ANSI code page lacks
+    return raw.decode("utf-8", "replace")
+
+
+def show_level(level):
+    filled = int(round(level * BAR_WIDTH))
+    sys.stdout.write("\rlevel %.3f [%s%s]" % (level, "#" * filled, " " * (BAR_WIDTH - filled)))
+    sys.stdout.flush()
+
+
+def end_level_bar():
+    sys.stdout.write("\n")
+    sys.stdout.flush()
+
+
+def watch_enter(loop, pressed):
+    """Sets the event when a line (Enter) arrives on our own standard input. Runs on a
+    thread of its own: a console cannot be waited on by the event loop on every system. At
+    the end of our input no Enter can come; the recording then ends by the other means."""
+    while True:
+        try:
+            chunk = os.read(sys.stdin.fileno(), 1024)
+        except (OSError, ValueError, AttributeError):
+            return
+        if not chunk:
+            return
+        if b"\n" in chunk:
+            loop.call_soon_threadsafe(pressed.set)
+            return
+
+
+async def collect_errors(stream, lines):
+    """Keeps every line of the recorder's standard error. It must be read like standard
+    output: a pipe that nobody empties can fill up."""
+    while True:
+        raw = await stream.readline()
+        if not raw:
+            return
+        lines.append(raw.rstrip(b"\r\n").decode("utf-8", "replace"))
+
+
+class Session:
+    """One recorder process and the one command that the app may send it."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.sent = None
+
+    async def send(self, command):
+        """Sends STOP or CANCEL, once: the recorder acts on the first command and reads
+        nothing after it, so standard input is closed with it."""
+        if self.sent:
+            return
+        self.sent = command
+        try:
+            self.proc.stdin.write(command.encode("ascii") + b"\n")
+            await self.proc.stdin.drain()
+            self.proc.stdin.close()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # it has ended already; its exit code tells why
+
+    async def read_messages(self):
+        """Handles standard output line by line as it arrives, up to the final line; returns
+        that line (STOPPED or CANCELLED) as bytes, or None when the output ended without it."""
+        while True:
+            raw = await self.proc.stdout.readline()
+            if not raw:
+                return None
+            line = raw.rstrip(b"\r\n")  # Windows ends each line with CR LF
+            if line.startswith(b"LEVEL "):
+                show_level(float(line[len(b"LEVEL "):]))
+            elif line.startswith(b"ACTION "):
+                command = ACTIONS.get(line[len(b"ACTION "):].decode("ascii", "replace"))
+                if command:
+                    await self.send(command)
+            elif line.startswith(b"STOPPED ") or line == b"CANCELLED":
+                return line
+
+
+async def record(recorder, output, seconds):
+    """Runs one recording; returns our exit code."""
+    try:
+        proc = await asyncio.create_subprocess_exec(
+            recorder, "--output", output,
+            stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE,
+            stderr=asyncio.subprocess.PIPE,
+            # No console window: one that flashes up takes the keyboard focus away from the
+            # app that the user is dictating into.
+            creationflags=subprocess.CREATE_NO_WINDOW if sys.platform == "win32" else 0)
+    except OSError as error:
+        print("could not start the recorder %s: %s" % (recorder, error), file=sys.stderr)
+        return 1
+
+    session = Session(proc)
+    errors = []
+    error_reader = asyncio.ensure_future(collect_errors(proc.stderr, errors))
+    killed = False
+    final = None
+
+    try:
+        ready = await asyncio.wait_for(proc.stdout.readline(), READY_TIMEOUT)
+    except asyncio.TimeoutError:
+        print("the recorder did not get ready within %g s" % READY_TIMEOUT, file=sys.stderr)
+        ready = None
+        proc.kill()
+        killed = True
+
+    if ready and ready.rstrip(b"\r\n") != b"READY":
+        print("the recorder answered %r instead of READY" % ready, file=sys.stderr)
+        proc.kill()
+        killed = True
+    elif ready:
+        how = "press Enter to stop" if seconds is None else "stopping after %g s, or press Enter" % seconds
+        print("recording into %s: %s" % (output, how))
+        loop = asyncio.get_running_loop()
+        stop_asked = asyncio.Event()
+        threading.Thread(target=watch_enter, args=(loop, stop_asked), daemon=True).start()
+        if seconds is not None:
+            loop.call_later(seconds, stop_asked.set)
+
+        messages = asyncio.ensure_future(session.read_messages())
+        asked = asyncio.ensure_future(stop_asked.wait())
+        await asyncio.wait({messages, asked}, return_when=asyncio.FIRST_COMPLETED)
+        asked.cancel()
+        if not messages.done():
+            await session.send("STOP")
+        try:
+            # A finished recorder answers within a tick or two; one that does not is killed.
+            # Its file stays a valid WAV: the recorder keeps the header current as it goes.
+            final = await asyncio.wait_for(messages, FINISH_TIMEOUT)
+        except asyncio.TimeoutError:
+            proc.kill()
+            killed = True
+        end_level_bar()
+
+    code = await proc.wait()
+    await error_reader
+    return report(output, code, final, errors, killed)
+
+
+def report(output, code, final, errors, killed):
+    """Says in words how the run ended; returns our exit code."""
+    for line in errors:
+        if line.startswith("ERROR "):
+            print("recorder error: %s" % explain_error(line), file=sys.stderr)
+    if killed:
+        print("the recorder did not finish within %g s and was killed; %s is still a valid "
+              "WAV of what it recorded" % (FINISH_TIMEOUT, output), file=sys.stderr)
+        return 1
+    if code != 0 or final is None:
+        meaning = EXIT_CODES.get(code, "an unexpected end (a crash or a signal)")
+        print("recorder exit code %s: %s" % (code, meaning), file=sys.stderr)
+        return code if code and code > 0 else 1
+    if final == b"CANCELLED":
+        print("cancelled: the recording was deleted")
+    else:
+        print("saved %s" % stopped_path(final[len(b"STOPPED "):], output))
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Record one passage with the Orlenda recorder.")
+    parser.add_argument("--recorder", default=default_recorder(),
+                        help="the recorder executable (default: the project's own build)")
+    parser.add_argument("--seconds", type=float, default=None,
+                        help="stop after this many seconds (default: on Enter only)")
+    parser.add_argument("output", metavar="OUTPUT.wav",
+                        help="the file to record into; its folder must exist")
+    args = parser.parse_args()
+    # The recorder takes the path as given and names it back; a full path keeps the file
+    # where we mean it whatever the recorder's working folder.
+    sys.exit(asyncio.run(record(args.recorder, os.path.abspath(args.output), args.seconds)))
+
+
+if __name__ == "__main__":
+    main()
