@@ -48,6 +48,7 @@ TEST(PlaceOverlay, Table) {
       {"too narrow: pinned to the left edge, runs past the right", {0, 0, 500, 1040}, 0, 872},
       {"too narrow with an offset: pinned to that left edge", {60, 0, 500, 1040}, 60, 872},
       {"too low: pinned to the top edge", {0, 40, 1920, 150}, 1362, 40},
+      {"the whole-screen fallback of a 1280 x 720 screen", {0, 0, 1280, 720}, 722, 552},
   };
   for (const auto& c : cases) {
     const OverlayPoint corner = PlaceOverlay(c.workArea);
@@ -77,12 +78,6 @@ TEST(ChooseWorkArea, Table) {
   }
 }
 
-TEST(ChooseWorkArea, FailedQueryOnA1280By720ScreenPlacesAt722And552) {
-  const OverlayPoint corner = PlaceOverlay(ChooseWorkArea(false, {0, 0, 0, 0}, 1280, 720));
-  EXPECT_EQ(corner.x, 722);
-  EXPECT_EQ(corner.y, 552);
-}
-
 TEST(DecodeMousePoint, Table) {
   const struct {
     const char* why;
@@ -92,6 +87,8 @@ TEST(DecodeMousePoint, Table) {
   } cases[] = {
       {"x in the low 16 bits, y in the next 16", 448 | (30 << 16), 448, 30},
       {"0xFFFF in the low bits is one pixel left of the window", 0xFFFF, -1, 0},
+      {"a release dragged just past the left edge, at the buttons' height", 0xFFFF | (60 << 16), -1,
+       60},
       {"0xFFFF in the next bits is one pixel above it", static_cast<intptr_t>(0xFFFF0000u), 0, -1},
       {"the largest positive coordinates stay positive", 0x7FFF7FFF, 32767, 32767},
       {"bits beyond the 32 are ignored; a negative lParam too", -1, -1, -1},
@@ -125,14 +122,6 @@ TEST(HitTestButtons, ReleasesInThe540By150ClientArea) {
   for (const auto& c : cases) {
     EXPECT_STREQ(HitTestButtons(kClient, OverlayPoint{c.x, c.y}), c.action) << c.why;
   }
-}
-
-TEST(HitTestButtons, ALowWordOf0xFFFFIsLeftOfTheWindowAndHitsNothing) {
-  // A release dragged just past the window's left edge, at the buttons' height.
-  const OverlayPoint point = DecodeMousePoint(0xFFFF | (60 << 16));
-  EXPECT_EQ(point.x, -1);
-  EXPECT_EQ(point.y, 60);
-  EXPECT_STREQ(HitTestButtons(kClient, point), nullptr);
 }
 
 // The whole layout at the common display scales, 100 %, 125 %, 150 % and 200 %: every measure
