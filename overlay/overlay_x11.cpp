@@ -7,9 +7,13 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "overlay/overlay_canvas_x11.h"
 #include "overlay/overlay_layout.h"
@@ -87,6 +91,26 @@ void RestoreHandlers() {
     XSetIOErrorHandler(gPreviousIOErrorHandler);
     gHandlersInstalled = false;
   }
+}
+
+// Xlib writes a refusing server's reason ("Authorization required, ...") on standard error,
+// which carries only the recorder's own lines; the driver's warning says it all.
+Display* OpenDisplayQuietly() {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) {
+    dup2(null, STDERR_FILENO);
+  }
+  if (null >= 0) {
+    close(null);
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  return display;
 }
 
 Atom Intern(const char* name) {
@@ -254,10 +278,14 @@ bool ConnectionWritable() {
   return poll(&connection, 1, 0) == 1 && (connection.revents & POLLOUT) != 0;
 }
 
-// Releases what exists, in the reverse order of its making, and closes the connection. On a
-// lost display the calls only free this side's memory.
+// Releases what exists, in the reverse order of its making, and closes the connection. The
+// connection is cut first: the server frees a closed connection's window and resources by
+// itself, and closing the display otherwise waits for the server's answer, which a server
+// that stopped answering never gives, holding up the end of the recording. After that, as on
+// a lost display, the calls only free this side's memory.
 void ReleaseOverlay() {
   if (gX11.display != nullptr) {
+    shutdown(ConnectionNumber(gX11.display), SHUT_RDWR);
     if (gX11.paletteAllocated) {
       FreeOverlayPalette(gX11.display, gX11.visual, gX11.colormap, &gX11.palette);
     }
@@ -339,7 +367,7 @@ void HandleEvent(const XEvent& event) {
 }  // namespace
 
 bool CreateOverlay() {
-  gX11.display = XOpenDisplay(nullptr);
+  gX11.display = OpenDisplayQuietly();
   if (gX11.display == nullptr) {
     return false;
   }
