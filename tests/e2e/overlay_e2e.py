@@ -74,6 +74,22 @@ def window_manager_running():
     return check.returncode == 0 and b"=" in check.stdout
 
 
+def start_helper(test, args):
+    """Starts a helper program on the display, ended when the test ends."""
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def end():
+        proc.terminate()  # lets openbox clear its properties on the root window
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+    test.addCleanup(end)
+    return proc
+
+
 def action_lines(stdout):
     return [line for line in harness.output_lines(stdout) if line.startswith(b"ACTION")]
 
@@ -200,19 +216,7 @@ class Focus(unittest.TestCase):
     window that takes the focus would go unnoticed."""
 
     def start(self, args):
-        """Starts a helper program on the display, ended when the test ends."""
-        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def end():
-            proc.terminate()  # lets openbox clear its properties on the root window
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-
-        self.addCleanup(end)
-        return proc
+        return start_helper(self, args)
 
     def test_clicking_the_overlay_leaves_the_active_window_and_focus_alone(self):
         self.start(["openbox"])

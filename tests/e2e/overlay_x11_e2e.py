@@ -18,7 +18,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from overlay_e2e import geometry, overlay_windows, window_manager_running, xdotool  # noqa: E402
+from overlay_e2e import (geometry, overlay_windows, start_helper,  # noqa: E402
+                         window_manager_running, xdotool)
 from overlay_screenshot_e2e import BACKGROUND, CANCEL, CONFIRM, screenshot  # noqa: E402
 
 
@@ -164,27 +165,13 @@ class Window(unittest.TestCase):
 class WindowManager(unittest.TestCase):
     """Under openbox, which publishes the work area of each of its desktops."""
 
-    def start(self, args):
-        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def end():
-            proc.terminate()  # lets openbox clear its properties on the root window
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-
-        self.addCleanup(end)
-        return proc
-
     def start_openbox(self):
-        self.start(["openbox"])
+        start_helper(self, ["openbox"])
         self.assertTrue(harness.wait_until(window_manager_running, timeout=10),
                         "openbox did not start")
 
     def start_client(self, title, geometry_spec):
-        self.start(["xmessage", "-title", title, "-geometry", geometry_spec, title])
+        start_helper(self, ["xmessage", "-title", title, "-geometry", geometry_spec, title])
         pattern = "^%s$" % title
         self.assertTrue(harness.wait_until(
             lambda: xdotool("search", "--name", pattern, check=False) != "", timeout=10))
@@ -280,20 +267,24 @@ class LostDisplay(unittest.TestCase):
             self.assertTrue(harness.wait_until(lambda: display.overlay_window() != "",
                                                timeout=10), why)
             lose(display)
+            lost_at = harness.file_size(path)
             time.sleep(1.0)  # twenty ticks, each of which pumps and repaints
             self.assertIsNone(rec.proc.poll(), why + ": the recorder ended")
-            samples = stop_promptly(self, rec, path, why)
-            self.assertGreater(len(samples), 16000, why + ": recorded on after the loss")
+            # At 32000 bytes a second, with room for the blocks still on their way.
+            self.assertGreater(harness.file_size(path) - lost_at, 16000,
+                               why + ": recorded on after the loss")
+            stop_promptly(self, rec, path, why)
 
     def test_a_frozen_server_holds_up_neither_the_ticks_nor_the_end(self):
         display = OwnDisplay(self)
         rec, path = start_recorder(self, display.name)
         self.assertTrue(harness.wait_until(lambda: display.overlay_window() != "", timeout=10))
         display.proc.send_signal(signal.SIGSTOP)
+        frozen_at = harness.file_size(path)
         # Long enough for the repaints to fill the connection many times over.
         time.sleep(4.0)
-        samples = stop_promptly(self, rec, path, "with the server stopped")
-        self.assertGreater(len(samples), 16000 * 4, "recorded all along")
+        self.assertGreater(harness.file_size(path) - frozen_at, 2 * 32000, "recorded all along")
+        stop_promptly(self, rec, path, "with the server stopped")
 
 
 if __name__ == "__main__":
