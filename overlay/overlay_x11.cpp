@@ -246,7 +246,10 @@ bool CreateWindowAndBuffer(int screen, OverlayPoint corner) {
 
   gX11.backBuffer = XCreatePixmap(gX11.display, gX11.window, kOverlayWidth, kOverlayHeight,
                                   static_cast<unsigned int>(depth));
-  gX11.gc = XCreateGC(gX11.display, gX11.backBuffer, 0, nullptr);
+  // Copies from the back buffer never need a reply: no NoExpose event for each of them.
+  XGCValues values = {};
+  values.graphics_exposures = False;
+  gX11.gc = XCreateGC(gX11.display, gX11.backBuffer, GCGraphicsExposures, &values);
   gX11.draw = XftDrawCreate(gX11.display, gX11.backBuffer, gX11.visual, gX11.colormap);
   gX11.paletteAllocated =
       AllocateOverlayPalette(gX11.display, gX11.visual, gX11.colormap, &gX11.palette);

@@ -101,6 +101,15 @@ def full_height(shot, columns=BAND_COLUMNS):
                for x in columns)
 
 
+def nearly_full_height(shot, columns):
+    """The outer outline lies 57 or 58 pixels above and below the centre line in every column.
+    The loudest entry of the history sets the scale, and a 1 kHz tone's block peaks vary by
+    about 2 % with the phase of the sampling: an entry a little below the loudest gets 57."""
+    def outline_near(x, sign):
+        return any(shot.at(x, MID_Y + sign * r) == OUTER_LAYER for r in range(56, 60))
+    return all(outline_near(x, -1) and outline_near(x, 1) for x in columns)
+
+
 def flat_at(shot, x):
     """Nothing drawn in column x away from the centre line."""
     return all(shot.at(x, y) == BACKGROUND
@@ -230,7 +239,8 @@ class OverlayScreenshot(unittest.TestCase):
         after, flat = self.poll(lambda s: flat_at(s, 434), 5)
         after.save("overlay-after-tone")
         self.assertTrue(flat, "the right end back at the centre line")
-        self.assertTrue(full_height(after, range(106, 200, 5)), "the left still at full height")
+        self.assertTrue(nearly_full_height(after, range(106, 200, 5)),
+                        "the left still at full height")
         self.assertEqual(after.at(300, MID_Y), CENTRE_LINE, "the centre line")
 
         rec.send(b"STOP\n")
