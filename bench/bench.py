@@ -2,8 +2,9 @@
 """Measures the recorder and its peers on one PulseAudio source; run through bench/bench.sh.
 
 Every program records the default source into a 16 kHz mono 16-bit WAV file while a steady
-tone plays into the sink. The runs of the programs are interleaved, so a change in the load
-of the machine touches all of them alike. Per program:
+tone plays into the sink. The native build runs twice: without a display, as in the tests,
+and with its overlay on the display in DISPLAY ("overlay"). The runs of the programs are
+interleaved, so a change in the load of the machine touches all of them alike. Per program:
   - short runs (--runs, each --hold seconds): launch to READY, launch to the first audio in
     the file, STOP to STOPPED (peers: SIGINT to exit), audio kept against launch to stop;
   - one long run (--duration seconds): CPU time from the child's rusage, peak resident
@@ -41,13 +42,14 @@ TARGETS = {  # native build only
     "cpu_per_min": 0.3,
     "rss_mb": 8.0,
     "lost_ms": 150.0,
+    "overlay_rss_mb": 4.0,  # the overlay's peak resident memory over the run without a display
 }
 
 
 class Program:
     """One contestant: how to start it, how to stop it, and what it says when ready."""
 
-    def __init__(self, name, label, argv, kind, env=None, eol=b"\n", wine=False):
+    def __init__(self, name, label, argv, kind, env=None, eol=b"\n", wine=False, overlay=False):
         self.name = name
         self.label = label
         self.argv = argv  # function of the Linux output path
@@ -55,6 +57,7 @@ class Program:
         self.env = env or {}
         self.eol = eol
         self.wine = wine
+        self.overlay = overlay  # must show its overlay: the warning line is a failure
 
 
 def wine_path(path):
@@ -66,6 +69,9 @@ def make_programs(args):
     programs = {
         "native": Program("native", "native", lambda p: [args.native_exe, "--output", p],
                           "recorder"),
+        "overlay": Program("overlay", "native, overlay",
+                           lambda p: [args.native_exe, "--output", p], "recorder",
+                           env={"DISPLAY": os.environ.get("DISPLAY", "")}, overlay=True),
         "wine": Program("wine", "Wine", lambda p: [wine, args.windows_exe, "--output",
                                                    wine_path(p)],
                         "recorder", eol=b"\r\n", wine=True),
@@ -281,7 +287,7 @@ def run_once(program, path, hold, long_run, timeout=30.0):
         pass
     env = dict(os.environ)
     env.pop("DISPLAY", None)  # the recorders run without a screen, as in the tests
-    env.update(program.env)
+    env.update(program.env)  # the overlay's run takes the display back
     recorder = program.kind == "recorder"
     support_before = cpu_by_pid(wine_support_pids()) if program.wine and long_run else {}
 
@@ -456,6 +462,9 @@ def drive(program, proc, path, hold, long_run, t_launch):
     if proc.returncode != 0 and recorder:
         r["ok"] = False
         r["error"] = "exit code %d" % proc.returncode
+    elif program.overlay and expected_err in stderr:
+        r["ok"] = False
+        r["error"] = "no overlay on display %r: %s" % (program.env.get("DISPLAY"), stderr.strip())
     return r
 
 
@@ -566,6 +575,16 @@ def summarise(program, short, long):
     return s
 
 
+def add_overlay_memory(summaries):
+    """What the overlay adds to the native build's peak memory: a figure of the overlay's column,
+    checked as one of the native build's."""
+    native, overlay = summaries.get("native"), summaries.get("overlay")
+    if native and overlay and native["rss_mb"] is not None and overlay["rss_mb"] is not None:
+        over = overlay["rss_mb"] - native["rss_mb"]
+        overlay["rss_over"] = "%.1f" % over
+        native["overlay_rss_over_mb"] = over
+
+
 def print_table(programs, summaries, args):
     rows = [
         ("launch -> READY, p50 / p95 ms", "ready", None),
@@ -584,6 +603,8 @@ def print_table(programs, summaries, args):
         ("CPU s per minute recorded (rusage)", "cpu", ("cpu_min", "cpu_per_min", "<= %.1f s")),
         ("  steady: READY (peers: 1 s in) to stop (/proc)", "steady", None),
         ("peak resident memory MB (VmHWM)", "rss", ("rss_mb", "rss_mb", "<= %.0f MB")),
+        ("  with the overlay over without a display, MB", "rss_over",
+         ("overlay_rss_over_mb", "overlay_rss_mb", "<= %.0f MB")),
         ("continuity faults, long run", "long_gaps", None),
         ("files with a gap or phase jump", "gaps", ("gaps_n", None, "no gap")),
         ("failed runs", "failed", None),
@@ -628,6 +649,10 @@ def print_notes(programs, summaries, shorts, longs, args):
     print("Audio lost = launch to stop minus the seconds of audio in the file; it includes the"
           " start-up before the first block.")
     names = [p.name for p in programs]
+    if "overlay" in names:
+        print("native, overlay: the native build with its overlay on display %s, repainted at "
+              "every tick; the first figure under it is its peak memory less the native build's "
+              "without a display." % os.environ.get("DISPLAY"))
     if "wine" in names:
         s = summaries["wine"]
         print("Wine: CPU and memory are the Wine loader process, which runs the program itself "
@@ -709,20 +734,23 @@ def main():
     parser.add_argument("--runs", type=int, default=20, help="short runs per program")
     parser.add_argument("--duration", type=float, default=20.0, help="long run seconds")
     parser.add_argument("--hold", type=float, default=1.0, help="short run seconds")
-    parser.add_argument("--only", default="native,wine,parecord,rec",
-                        help="comma-separated: native,wine,parecord,rec")
+    parser.add_argument("--only", default="native,overlay,wine,parecord,rec",
+                        help="comma-separated: native,overlay,wine,parecord,rec")
     parser.add_argument("--tone-hz", type=float, default=1000.0)
     parser.add_argument("--work", required=True, help="folder for the WAV files")
     parser.add_argument("--raw", help="also write every run's figures to this JSON file")
     args = parser.parse_args()
     args.only = [n for n in args.only.split(",") if n]
-    known = {"native", "wine", "parecord", "rec"}
+    known = {"native", "overlay", "wine", "parecord", "rec"}
     if not args.only or set(args.only) - known:
-        parser.error("--only takes a comma-separated list of: native, wine, parecord, rec")
+        parser.error("--only takes a comma-separated list of: native, overlay, wine, parecord, "
+                     "rec")
     if args.runs < 1 or args.duration <= 0 or args.hold <= 0:
         parser.error("--runs, --duration and --hold must be positive")
-    if "native" in args.only and not args.native_exe:
-        parser.error("--native-exe is needed to run native")
+    if ("native" in args.only or "overlay" in args.only) and not args.native_exe:
+        parser.error("--native-exe is needed to run native and overlay")
+    if "overlay" in args.only and not os.environ.get("DISPLAY"):
+        parser.error("overlay needs a display in DISPLAY")
     if "wine" in args.only and not args.windows_exe:
         parser.error("--windows-exe is needed to run wine")
     if not 20 <= args.tone_hz <= RATE / 4:
@@ -758,11 +786,11 @@ def main():
         with open(args.raw, "w") as f:
             json.dump({"short": shorts, "long": longs}, f, indent=1)
     summaries = {p.name: summarise(p, shorts[p.name], longs.get(p.name)) for p in programs}
+    add_overlay_memory(summaries)
     print()
     print_table(programs, summaries, args)
     print_notes(programs, summaries, shorts, longs, args)
-    native = summaries.get("native")
-    if native and native["failed"]:
+    if any(summaries[n]["failed"] for n in ("native", "overlay") if n in summaries):
         return 1
     return 0
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks the recorder beside its peers, all recording the same PulseAudio source in one
-# run: the native build, the Windows build under Wine, parecord and sox's rec. Prints one
-# table: launch to READY, STOP to STOPPED (peers: SIGINT to exit), CPU per minute recorded,
-# peak resident memory, audio kept against launch to stop, and gaps in a steady tone; the
-# native build's figures are checked against its targets (PASS/MISS).
+# run: the native build (without a display, and again with its overlay on an Xvfb display),
+# the Windows build under Wine, parecord and sox's rec. Prints one table: launch to READY,
+# STOP to STOPPED (peers: SIGINT to exit), CPU per minute recorded, peak resident memory (and
+# what the overlay adds to it), audio kept against launch to stop, and gaps in a steady tone;
+# the native build's figures are checked against its targets (PASS/MISS).
 #
 #   bench/bench.sh [options]
 #     --linux-build DIR    folder with orlenda-recorder (default: build/linux if it holds
@@ -15,7 +16,8 @@
 #     --runs N             start/stop runs per program for the latency figures (default 20)
 #     --hold S             seconds each of those runs records (default 1)
 #     --duration S         seconds of the long run for CPU, memory and continuity (default 20)
-#     --only LIST          programs to run, comma-separated: native,wine,parecord,rec (default all)
+#     --only LIST          programs to run, comma-separated: native,overlay,wine,parecord,rec
+#                          (default all; overlay is the native build with its overlay)
 #     --tone-hz HZ         frequency of the test tone (default 1000). At 1000 Hz a loss of a
 #                          whole number of milliseconds keeps the phase and only silence shows;
 #                          a frequency such as 1031 makes such losses visible as phase jumps.
@@ -27,10 +29,12 @@
 #                          memory is read. Reports memory over time (flat or growing), the
 #                          tone's continuity and the final sizes against the file. Exit status
 #                          1 when a run failed or a file's sizes are wrong.
-# The defaults take about three minutes. Services are the bench's own, from scripts/test-env.sh
-# (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench), so tones
-# played by other test runs never reach it. Exit status 1 when a native run failed; the
-# targets only report. Never builds into build/linux or build/windows.
+# The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
+# (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
+# Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach
+# it and its overlays never show on the tests' screen. Exit status 1 when a native run (with
+# or without the overlay) failed; the targets only report. Never builds into build/linux or
+# build/windows.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -40,7 +44,7 @@ linux_build=""
 windows_build=""
 rebuild=0
 keep=""
-only=native,wine,parecord,rec
+only=native,overlay,wine,parecord,rec
 soak=""
 bench_args=()
 soak_args=()
@@ -77,7 +81,7 @@ pick_build() {
 wants() { case ",$only," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
 linux_build=$(pick_build "$linux_build" build/linux build/bench-linux orlenda-recorder)
 windows_build=$(pick_build "$windows_build" build/windows build/bench-windows orlenda-recorder.exe)
-wants native || linux_build=""
+wants native || wants overlay || linux_build=""
 wants wine || windows_build=""
 
 # Only our own folders are (re)built; the shared ones and the given ones are used as they are.
@@ -110,12 +114,17 @@ for tool in parecord rec pactl sox python3; do
 done
 
 export ORLENDA_STATE=${ORLENDA_STATE:-/tmp/orlenda-bench}
-# The recorders run without a screen, so no service of ours needs one either.
+export ORLENDA_DISPLAY=${ORLENDA_DISPLAY:-:72}
+# The recorders run without a screen, except the native build's run with its overlay.
 unset DISPLAY
+services=pulse
+if wants overlay; then services="$services display"; fi
+if wants wine; then services="$services wine"; fi
 # Sourced without errexit: a step that finds its service already running must not end the
 # bench; what matters is checked below.
 set +e
-if wants wine; then source scripts/test-env.sh pulse wine; else source scripts/test-env.sh pulse; fi
+# shellcheck disable=SC2086
+source scripts/test-env.sh $services
 set -e
 if ! pactl info >/dev/null 2>&1; then
   echo "bench: the PulseAudio server of $ORLENDA_STATE did not start" >&2

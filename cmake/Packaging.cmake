@@ -56,6 +56,10 @@ else()
   # The audio library loads its back-ends' client libraries at run time, where dpkg-shlibdeps
   # cannot see them; without either one the recorder finds no capture device.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0 | libasound2")
+  if(ORLENDA_OVERLAY_X11)
+    # The overlay's labels are set in DejaVu Sans; fontconfig finds a stand-in without it.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}, fonts-dejavu-core")
+  endif()
 endif()
 
 include(CPack)

@@ -14,6 +14,7 @@ packages=(
   g++-mingw-w64-x86-64-posix
   wine64
   xvfb xfonts-base xdotool openbox x11-utils imagemagick
+  pkg-config libx11-dev libxft-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse
   dpkg-dev file lintian nodejs
 )

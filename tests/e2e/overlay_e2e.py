@@ -1,10 +1,11 @@
-"""The overlay window end to end: the Windows build under Wine on an Xvfb display, driven with
-xdotool. Where the window sits, which clicks report an action, that an action never ends the
-recording by itself, and that clicking the overlay leaves the keyboard focus where it was.
+"""The overlay window end to end on an Xvfb display, driven with xdotool: the Windows build
+under Wine, or the native build's X11 overlay. Where the window sits, which clicks report an
+action, that an action never ends the recording by itself, and that clicking the overlay leaves
+the keyboard focus where it was.
 
-Clicks reach the Wine window in its client coordinates: a client point is clicked at the
-window's origin plus that point. Points are given for the overlay at 96 DPI; on a scaled
-display (ORLENDA_DPI) each is clicked at its scaled place, where the scaled layout puts it.
+Clicks reach the window in its client coordinates: a client point is clicked at the window's
+origin plus that point. Points are given for the overlay at 96 DPI; on a scaled display
+(ORLENDA_DPI) each is clicked at its scaled place, where the scaled layout puts it.
 """
 
 import os
@@ -75,6 +76,22 @@ def window_manager_running():
     return check.returncode == 0 and b"=" in check.stdout
 
 
+def start_helper(test, args):
+    """Starts a helper program on the display, ended when the test ends."""
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def end():
+        proc.terminate()  # lets openbox clear its properties on the root window
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+    test.addCleanup(end)
+    return proc
+
+
 def action_lines(stdout):
     return [line for line in harness.output_lines(stdout) if line.startswith(b"ACTION")]
 
@@ -116,8 +133,7 @@ class Live:
         return self.rec.proc.poll() is None and overlay_windows() == [self.window]
 
 
-@unittest.skipUnless(harness.ON_WINDOWS and os.environ.get("DISPLAY"),
-                     "needs the Windows build and an X display")
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X display")
 class OverlayWindow(unittest.TestCase):
     def test_window_sits_18_pixels_from_the_bottom_right_corner_while_recording(self):
         live = Live(self)
@@ -125,9 +141,9 @@ class OverlayWindow(unittest.TestCase):
         screen_width, screen_height = screen_size()
         self.assertEqual(geometry(live.window),
                          (screen_width - scaled(558), screen_height - scaled(168), WIDTH, HEIGHT),
-                         "placed from a %dx%d screen, which Wine takes as the work area; a "
-                         "1024x768 desktop means the Wine server's first program had no display"
-                         % (screen_width, screen_height))
+                         "placed from a %dx%d screen, the work area without a window manager; "
+                         "under Wine a 1024x768 desktop means the Wine server's first program had "
+                         "no display" % (screen_width, screen_height))
         code, stdout, stderr = live.stop()
         self.assertEqual(code, 0)
         self.assertEqual(stderr, b"", "the overlay was created, so no warning")
@@ -184,7 +200,8 @@ class OverlayWindow(unittest.TestCase):
     def test_the_release_alone_decides(self):
         live = Live(self)
         live.drag(CONFIRM, WAVEFORM)
-        # Released off the window: with no capture the release goes to whatever lies there.
+        # Released off the window: on Windows, with no capture, the release goes to whatever
+        # lies there; under X the press's implicit grab brings it back with a point outside.
         live.drag(CANCEL, (514, -40))
         live.drag(CONFIRM, (-100, 75))
         live.drag(WAVEFORM, (514, 119))
@@ -195,26 +212,13 @@ class OverlayWindow(unittest.TestCase):
         self.assertEqual(action_lines(stdout), [b"ACTION CANCEL"])
 
 
-@unittest.skipUnless(harness.ON_WINDOWS and os.environ.get("DISPLAY"),
-                     "needs the Windows build and an X display")
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X display")
 class Focus(unittest.TestCase):
     """With a window manager, as on a desktop: without one, X focus never follows a click and a
     window that takes the focus would go unnoticed."""
 
     def start(self, args):
-        """Starts a helper program on the display, ended when the test ends."""
-        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def end():
-            proc.terminate()  # lets openbox clear its properties on the root window
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-
-        self.addCleanup(end)
-        return proc
+        return start_helper(self, args)
 
     def test_clicking_the_overlay_leaves_the_active_window_and_focus_alone(self):
         self.start(["openbox"])

@@ -1,7 +1,10 @@
-"""The live overlay on a screen: screenshots of the waveform while a tone plays and after.
+"""The live overlay on a screen: screenshots of its colours, and of the waveform while a tone
+plays and after.
 
-Runs the Windows build under Wine on an Xvfb display, with the tone played into the null sink
-that the default capture device records. The screenshots are kept in ORLENDA_ARTEFACTS. On a
+Runs on an Xvfb display with no window manager, the Windows build under Wine or the native
+build's X11 overlay, with the tone played into the null sink that the default capture device
+records. Both builds are held to the same pixels. The screenshots are kept in
+ORLENDA_ARTEFACTS, the native build's with the prefix "linux-". On a
 scaled display (ORLENDA_DPI) every place is the scaled one and the colours are the same.
 """
 
@@ -26,7 +29,9 @@ SUFFIX = "" if harness.DPI == 96 else "-dpi%d" % harness.DPI
 BACKGROUND = (21, 24, 26)
 OUTER_LAYER = (166, 235, 238)
 CONFIRM = (38, 125, 68)
+CONFIRM_ANSWERED = (70, 70, 70)
 CANCEL = (92, 92, 92)
+CENTRE_LINE = (48, 58, 61)
 CONVERT = "/usr/bin/convert-im6.q16"  # ImageMagick's own; /usr/local/bin/convert is not
 
 
@@ -71,7 +76,8 @@ class Overlay:
 
     def save(self, name):
         """Writes the overlay as name.ppm and name.png into the artefacts folder."""
-        base = os.path.join(harness.ARTEFACTS, name)
+        prefix = "" if harness.ON_WINDOWS else "linux-"
+        base = os.path.join(harness.ARTEFACTS, prefix + name)
         with open(base + ".ppm", "wb") as f:
             f.write(b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT) + self.pixels)
         subprocess.run([CONVERT, base + ".ppm", base + ".png"], check=True)
@@ -105,6 +111,17 @@ def full_height(shot, columns=BAND_COLUMNS):
     column."""
     return all(shot.at(x, MID_Y - AMPLITUDE) == OUTER_LAYER
                and shot.at(x, MID_Y + AMPLITUDE) == OUTER_LAYER for x in columns)
+
+
+def nearly_full_height(shot, columns):
+    """The outer outline lies about AMPLITUDE pixels above and below the centre line in every
+    column.
+    The loudest entry of the history sets the scale, and a 1 kHz tone's block peaks vary by
+    about 2 % with the phase of the sampling: an entry a little below the loudest gets 57."""
+    def outline_near(x, sign):
+        return any(shot.at(x, MID_Y + sign * r) == OUTER_LAYER
+                   for r in range(AMPLITUDE - 2, AMPLITUDE + 2))
+    return all(outline_near(x, -1) and outline_near(x, 1) for x in columns)
 
 
 def flat_at(shot, x):
@@ -142,7 +159,65 @@ def region_differs(shot, left, top, right, bottom, colour):
     return None
 
 
-@unittest.skipUnless(harness.ON_WINDOWS, "the overlay exists on Windows only")
+# Regions of the silent overlay that no text and no stroke reach, as (why, left, top, right,
+# bottom, colour), right and bottom outside. The glyphs sit around the buttons' centres (rows
+# about 60 to 90), so the buttons' top and bottom 20 rows and their outer columns show the
+# plain button colour.
+SILENT_REGIONS = [
+    ("top-left corner", 0, 0, 10, 10, BACKGROUND),
+    ("top-right corner", 530, 0, 540, 10, BACKGROUND),
+    ("bottom-left corner", 0, 140, 10, 150, BACKGROUND),
+    ("bottom-right corner", 530, 140, 540, 150, BACKGROUND),
+    ("gap between the buttons", 488, 30, 494, 120, BACKGROUND),
+    ("strip above the buttons", 440, 0, 540, 30, BACKGROUND),
+    ("strip below the buttons", 440, 120, 540, 150, BACKGROUND),
+    ("right of the cancel button", 534, 0, 540, 150, BACKGROUND),
+    ("left of the confirm button", 440, 0, 448, 150, BACKGROUND),
+    ("confirm button above its glyph", 448, 30, 488, 50, CONFIRM),
+    ("confirm button below its glyph", 448, 100, 488, 120, CONFIRM),
+    ("confirm button left of its glyph", 448, 30, 452, 120, CONFIRM),
+    ("cancel button above its glyph", 494, 30, 534, 50, CANCEL),
+    ("cancel button below its glyph", 494, 100, 534, 120, CANCEL),
+    ("cancel button right of its glyph", 530, 30, 534, 120, CANCEL),
+    ("the centre line from x 104, its end point left out", 104, MID_Y, 434, MID_Y + 1,
+     CENTRE_LINE),
+    ("nothing below the centre line", 100, MID_Y + 1, 440, 140, BACKGROUND),
+    ("nothing above the flat outer outline", 100, 0, 440, MID_Y - 1, BACKGROUND),
+]
+
+# After an action, from either button: the confirm button grey, the rest as before.
+ANSWERED_REGIONS = [
+    ("confirm above its glyph, grey", 448, 30, 488, 50, CONFIRM_ANSWERED),
+    ("confirm below its glyph, grey", 448, 100, 488, 120, CONFIRM_ANSWERED),
+    ("cancel unchanged", 494, 30, 534, 50, CANCEL),
+    ("gap unchanged", 488, 30, 494, 120, BACKGROUND),
+]
+
+
+def mismatches(shot, regions):
+    """The first pixel that differs in each region, as text; empty when all match."""
+    found = []
+    for why, left, top, right, bottom, colour in regions:
+        wrong = next(((x, y) for y in range(top, bottom) for x in range(left, right)
+                      if shot.at(x, y) != colour), None)
+        if wrong:
+            found.append("%s: (%d, %d) is %r, not %r" % (why, wrong[0], wrong[1],
+                                                         shot.at(*wrong), colour))
+    return found
+
+
+def glyph_shown(shot, left, right):
+    """Some white pixel of a glyph in the middle rows of a button."""
+    return any(shot.at(x, y) == (255, 255, 255) for y in range(50, 100) for x in range(left, right))
+
+
+def click(point):
+    """Clicks a point of the overlay, then moves the pointer off it."""
+    subprocess.run(["xdotool", "mousemove", "--sync", str(LEFT + point[0]), str(TOP + point[1]),
+                    "click", "1", "mousemove", "0", "0"], check=True, timeout=20)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X display")
 class OverlayScreenshot(unittest.TestCase):
     def poll(self, predicate, timeout):
         """Screenshots until predicate holds for one; returns it, or the last one after the
@@ -154,6 +229,32 @@ class OverlayScreenshot(unittest.TestCase):
                 return shot, True
             if time.monotonic() >= deadline:
                 return shot, False
+
+    @unittest.skipIf(harness.DPI != 96, "a table of 96-DPI pixels; the scaled overlay has its own")
+    def test_colours_at_the_windows_builds_offsets_and_grey_after_an_action(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)], display=True)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + harness.EOL)
+
+        shot, shown = self.poll(lambda s: not mismatches(s, SILENT_REGIONS), 10)
+        shot.save("overlay-colours")
+        self.assertTrue(shown, "%s; the window is at %s"
+                        % ("; ".join(mismatches(shot, SILENT_REGIONS)), window_geometry()))
+        self.assertTrue(glyph_shown(shot, 448, 488), "the check mark")
+        self.assertTrue(glyph_shown(shot, 494, 534), "the multiplication sign")
+
+        click((514, 75))
+        self.assertEqual(rec.wait_for(b"ACTION"), b"ACTION CANCEL" + harness.EOL)
+        answered, grey = self.poll(lambda s: not mismatches(s, ANSWERED_REGIONS), 5)
+        answered.save("overlay-answered")
+        self.assertTrue(grey, "; ".join(mismatches(answered, ANSWERED_REGIONS)))
+        self.assertTrue(glyph_shown(answered, 448, 488), "the check mark still drawn")
+
+        rec.send(b"STOP\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual(code, 0)
+        self.assertEqual(stderr, b"", "the overlay was created, so no warning")
 
     def test_envelope_fills_with_a_tone_and_shrinks_from_the_right(self):
         out = os.path.join(harness.temp_dir(self), "take.wav")
@@ -180,8 +281,9 @@ class OverlayScreenshot(unittest.TestCase):
         after, flat = self.poll(lambda s: flat_at(s, 434), 5)
         after.save("overlay-after-tone" + SUFFIX)
         self.assertTrue(flat, "the right end back at the centre line")
-        self.assertTrue(full_height(after, columns(106, 200)), "the left still at full height")
-        self.assertEqual(after.at(scaled(300), MID_Y), (48, 58, 61), "the centre line")
+        self.assertTrue(nearly_full_height(after, columns(106, 200)),
+                        "the left still at full height")
+        self.assertEqual(after.at(scaled(300), MID_Y), CENTRE_LINE, "the centre line")
 
         rec.send(b"STOP\n")
         code, _, stderr = rec.finish()

@@ -102,8 +102,8 @@ class DebianPackage(PackageTest):
                                  text=True).stdout
         needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
         self.assertIn("libc.so.6", needed)
-        self.assertLessEqual(needed, {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"},
-                             "only the C library's parts")
+        runtime = {name for name in needed if name.startswith(("libstdc++", "libgcc_s"))}
+        self.assertEqual(runtime, set(), "the C++ runtime is linked in")
         self.record_once(exe)
 
 

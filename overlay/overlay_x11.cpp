@@ -1,0 +1,436 @@
+// The overlay window under X11: an override-redirect window. No window manager manages it,
+// so none ever gives it the keyboard focus on a click, and it stays above the managed
+// windows, which the window manager restacks among themselves.
+#include "overlay/overlay.h"
+
+// Before Xlib, whose None macro would otherwise clash with the stop reason's None.
+#include "recorder/stop_request.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "overlay/overlay_canvas_x11.h"
+#include "overlay/overlay_layout.h"
+#include "overlay/overlay_paint_x11.h"
+#include "overlay/overlay_state.h"
+#include "overlay/work_area_x11.h"
+#include "recorder/parent_link.h"
+
+namespace {
+
+const char kTitle[] = "Orlenda";
+const char kClassName[] = "OrlendaRecordingOverlay";
+const char kFontFamily[] = "DejaVu Sans";
+
+// What the overlay holds on the display besides the window and the fonts in OverlayState.
+struct X11Overlay {
+  Display* display;
+  Window window;
+  Visual* visual;
+  Colormap colormap;
+  Pixmap backBuffer;
+  GC gc;
+  XftDraw* draw;
+  OverlayPalette palette;
+  bool paletteAllocated;
+  Atom protocols;
+  Atom deleteWindow;
+  bool repaintPending;  // the back buffer is to be painted anew and shown
+  bool showPending;     // the back buffer is to be shown as it is
+};
+
+X11Overlay gX11 = {};
+
+// Set by the handlers below when the connection to the display is lost; the overlay is then
+// dropped at the next pump, and the recording goes on without it.
+bool gDisplayLost = false;
+
+XErrorHandler gPreviousErrorHandler = nullptr;
+XIOErrorHandler gPreviousIOErrorHandler = nullptr;
+bool gHandlersInstalled = false;
+unsigned long gProtocolErrors = 0;
+
+// Xlib's own handler prints the error and ends the process: a stale request must not end a
+// recording. Creation checks the count.
+int CountProtocolError(Display*, XErrorEvent*) {
+  ++gProtocolErrors;
+  return 0;
+}
+
+// Xlib's own I/O error handler prints a line on standard error, which carries only the
+// recorder's lines, and ends the process before the exit handler below can run.
+int NoteDisplayLost(Display*) {
+  gDisplayLost = true;
+  return 0;
+}
+
+// Returning here instead of exiting leaves the display marked broken: every later call on it
+// returns at once, so the overlay can be released without the server.
+void KeepRunningWithoutDisplay(Display* display, void*) {
+  gDisplayLost = true;
+  // Xlib took the display's user lock for the handlers; nothing else will release it.
+  XUnlockDisplay(display);
+}
+
+void InstallHandlers(Display* display) {
+  gPreviousErrorHandler = XSetErrorHandler(CountProtocolError);
+  gPreviousIOErrorHandler = XSetIOErrorHandler(NoteDisplayLost);
+  XSetIOErrorExitHandler(display, KeepRunningWithoutDisplay, nullptr);
+  gHandlersInstalled = true;
+}
+
+void RestoreHandlers() {
+  if (gHandlersInstalled) {
+    XSetErrorHandler(gPreviousErrorHandler);
+    XSetIOErrorHandler(gPreviousIOErrorHandler);
+    gHandlersInstalled = false;
+  }
+}
+
+// Xlib writes a refusing server's reason ("Authorization required, ...") on standard error,
+// which carries only the recorder's own lines; the driver's warning says it all.
+Display* OpenDisplayQuietly() {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) {
+    dup2(null, STDERR_FILENO);
+  }
+  if (null >= 0) {
+    close(null);
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  return display;
+}
+
+Atom Intern(const char* name) {
+  return XInternAtom(gX11.display, name, False);
+}
+
+// Reads a property of 32-bit cardinals; returns the count, 0 when there is none. The caller
+// frees *values with XFree when it is not null.
+unsigned long ReadCardinals(Window window, const char* name, long** values) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  *values = nullptr;
+  const int status = XGetWindowProperty(gX11.display, window, Intern(name), 0, 1024, False,
+                                        XA_CARDINAL, &type, &format, &count, &remaining, &data);
+  if (status != Success || data == nullptr) {
+    return 0;
+  }
+  if (type != XA_CARDINAL || format != 32) {
+    XFree(data);
+    return 0;
+  }
+  *values = reinterpret_cast<long*>(data);
+  return count;
+}
+
+// The current desktop's work area as the window manager publishes it; the whole screen
+// where it publishes none.
+OverlayRect QueryWorkArea(int screen) {
+  const Window root = RootWindow(gX11.display, screen);
+  long* desktop = nullptr;
+  const long current = ReadCardinals(root, "_NET_CURRENT_DESKTOP", &desktop) > 0 ? *desktop : -1;
+  if (desktop != nullptr) {
+    XFree(desktop);
+  }
+  long* areas = nullptr;
+  const unsigned long count = ReadCardinals(root, "_NET_WORKAREA", &areas);
+  OverlayRect workArea = {};
+  const bool known = WorkAreaForDesktop(areas, count, current, &workArea);
+  if (areas != nullptr) {
+    XFree(areas);
+  }
+  return ChooseWorkArea(known, workArea, DisplayWidth(gX11.display, screen),
+                        DisplayHeight(gX11.display, screen));
+}
+
+// A face of the family at a pixel size (the character height, as the Windows build asks its
+// fonts for), and one that has the given characters when the family lacks them.
+XftFont* OpenFont(int screen, double pixelSize, int weight, const FcChar32* chars, int count) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) {
+    return nullptr;
+  }
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFontFamily));
+  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+  if (count > 0) {
+    // Fontconfig weighs the characters above the family.
+    FcCharSet* charset = FcCharSetCreate();
+    for (int i = 0; i < count; ++i) {
+      FcCharSetAddChar(charset, chars[i]);
+    }
+    FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+    FcCharSetDestroy(charset);
+  }
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = XftFontMatch(gX11.display, screen, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) {
+    return nullptr;
+  }
+  XftFont* font = XftFontOpenPattern(gX11.display, match);  // owns the match from here
+  if (font == nullptr) {
+    FcPatternDestroy(match);
+  }
+  return font;
+}
+
+void OpenFonts(int screen) {
+  const FcChar32 glyphs[] = {0x2713, 0x00D7};  // the check mark and the multiplication sign
+  gOverlayState.labelFont = OpenFont(screen, 15, FC_WEIGHT_DEMIBOLD, nullptr, 0);
+  gOverlayState.glyphFont = OpenFont(screen, 23, FC_WEIGHT_REGULAR, glyphs, 2);
+}
+
+void SetWindowProperties() {
+  const Window w = gX11.window;
+  XStoreName(gX11.display, w, kTitle);
+  const Atom utf8 = Intern("UTF8_STRING");
+  XChangeProperty(gX11.display, w, Intern("_NET_WM_NAME"), utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(kTitle), sizeof(kTitle) - 1);
+
+  XClassHint classHint;
+  classHint.res_name = const_cast<char*>(kClassName);
+  classHint.res_class = const_cast<char*>(kClassName);
+  XSetClassHint(gX11.display, w, &classHint);
+
+  // Never offered the focus, should a window manager or a compositor look at the window.
+  XWMHints hints = {};
+  hints.flags = InputHint | StateHint;
+  hints.input = False;
+  hints.initial_state = NormalState;
+  XSetWMHints(gX11.display, w, &hints);
+  const Atom type = Intern("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+  XChangeProperty(gX11.display, w, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
+
+  gX11.protocols = Intern("WM_PROTOCOLS");
+  gX11.deleteWindow = Intern("WM_DELETE_WINDOW");
+  XSetWMProtocols(gX11.display, w, &gX11.deleteWindow, 1);
+}
+
+bool CreateWindowAndBuffer(int screen, OverlayPoint corner) {
+  const Window root = RootWindow(gX11.display, screen);
+  gX11.visual = DefaultVisual(gX11.display, screen);
+  gX11.colormap = DefaultColormap(gX11.display, screen);
+  const int depth = DefaultDepth(gX11.display, screen);
+
+  XSetWindowAttributes attributes = {};
+  attributes.override_redirect = True;
+  attributes.background_pixmap = None;  // nothing cleared before a paint: no flicker
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask;
+  // A press must be ours, not the root's, so that the release comes back to this window.
+  gX11.window = XCreateWindow(gX11.display, root, corner.x, corner.y, kOverlayWidth, kOverlayHeight,
+                              0, depth, InputOutput, gX11.visual,
+                              CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
+  if (gX11.window == None) {
+    return false;
+  }
+  gOverlayState.overlayWindow = reinterpret_cast<void*>(static_cast<uintptr_t>(gX11.window));
+  SetWindowProperties();
+
+  gX11.backBuffer = XCreatePixmap(gX11.display, gX11.window, kOverlayWidth, kOverlayHeight,
+                                  static_cast<unsigned int>(depth));
+  // Copies from the back buffer never need a reply: no NoExpose event for each of them.
+  XGCValues values = {};
+  values.graphics_exposures = False;
+  gX11.gc = XCreateGC(gX11.display, gX11.backBuffer, GCGraphicsExposures, &values);
+  gX11.draw = XftDrawCreate(gX11.display, gX11.backBuffer, gX11.visual, gX11.colormap);
+  gX11.paletteAllocated =
+      AllocateOverlayPalette(gX11.display, gX11.visual, gX11.colormap, &gX11.palette);
+  return gX11.gc != nullptr && gX11.draw != nullptr && gX11.paletteAllocated;
+}
+
+OverlayCanvas BackBufferCanvas() {
+  return OverlayCanvas{gX11.display, gX11.backBuffer, gX11.gc, gX11.draw, &gX11.palette};
+}
+
+void ShowBackBuffer() {
+  XCopyArea(gX11.display, gX11.backBuffer, gX11.window, gX11.gc, 0, 0, kOverlayWidth,
+            kOverlayHeight, 0, 0);
+  gX11.showPending = false;
+}
+
+void Repaint() {
+  PaintOverlay(BackBufferCanvas(), OverlayRect{0, 0, kOverlayWidth, kOverlayHeight});
+  gX11.repaintPending = false;
+  ShowBackBuffer();
+}
+
+// Whether a paint's requests can go out without waiting: a server that stopped reading
+// fills the connection, and a write to it would hold up the main loop.
+bool ConnectionWritable() {
+  pollfd connection = {};
+  connection.fd = ConnectionNumber(gX11.display);
+  connection.events = POLLOUT;
+  return poll(&connection, 1, 0) == 1 && (connection.revents & POLLOUT) != 0;
+}
+
+// Releases what exists, in the reverse order of its making, and closes the connection. The
+// connection is cut first: the server frees a closed connection's window and resources by
+// itself, and closing the display otherwise waits for the server's answer, which a server
+// that stopped answering never gives, holding up the end of the recording. After that, as on
+// a lost display, the calls only free this side's memory.
+void ReleaseOverlay() {
+  if (gX11.display != nullptr) {
+    shutdown(ConnectionNumber(gX11.display), SHUT_RDWR);
+    if (gX11.paletteAllocated) {
+      FreeOverlayPalette(gX11.display, gX11.visual, gX11.colormap, &gX11.palette);
+    }
+    if (gX11.draw != nullptr) {
+      XftDrawDestroy(gX11.draw);
+    }
+    if (gX11.gc != nullptr) {
+      XFreeGC(gX11.display, gX11.gc);
+    }
+    if (gX11.backBuffer != None) {
+      XFreePixmap(gX11.display, gX11.backBuffer);
+    }
+    if (gX11.window != None) {
+      XDestroyWindow(gX11.display, gX11.window);
+    }
+    if (gOverlayState.labelFont != nullptr) {
+      XftFontClose(gX11.display, static_cast<XftFont*>(gOverlayState.labelFont));
+    }
+    if (gOverlayState.glyphFont != nullptr) {
+      XftFontClose(gX11.display, static_cast<XftFont*>(gOverlayState.glyphFont));
+    }
+    XCloseDisplay(gX11.display);
+  }
+  RestoreHandlers();
+  gX11 = X11Overlay{};
+  gOverlayState.overlayWindow = nullptr;
+  gOverlayState.labelFont = nullptr;
+  gOverlayState.glyphFont = nullptr;
+  gDisplayLost = false;
+}
+
+// Writes the action line for the first report only, and has the confirm button repainted grey.
+void ReportAction(const char* name) {
+  if (gOverlayState.actionTaken.exchange(true)) {
+    return;
+  }
+  WriteAction(name);
+  RequestOverlayRepaint();
+}
+
+// Only the release decides, wherever the press was. The press's implicit grab brings the
+// release here even off the window, with a point outside both buttons.
+void HandleButtonRelease(const XButtonEvent& event) {
+  if (event.button != Button1 || gOverlayState.actionTaken.load()) {
+    return;
+  }
+  const char* action = HitTestButtons(OverlayRect{0, 0, kOverlayWidth, kOverlayHeight},
+                                      OverlayPoint{event.x, event.y});
+  if (action != nullptr) {
+    ReportAction(action);
+  }
+}
+
+// A close request from a window manager or a tool (as WM_CLOSE on Windows): the take is
+// finished as STOP does; the window stays until the shut-down destroys it.
+void HandleCloseRequest() {
+  RequestStop();
+}
+
+void HandleEvent(const XEvent& event) {
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) {
+        gX11.showPending = true;
+      }
+      break;
+    case ButtonRelease:
+      HandleButtonRelease(event.xbutton);
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == gX11.protocols && event.xclient.format == 32 &&
+          static_cast<Atom>(event.xclient.data.l[0]) == gX11.deleteWindow) {
+        HandleCloseRequest();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool CreateOverlay() {
+  gX11.display = OpenDisplayQuietly();
+  if (gX11.display == nullptr) {
+    return false;
+  }
+  InstallHandlers(gX11.display);
+  const unsigned long errorsBefore = gProtocolErrors;
+  const int screen = DefaultScreen(gX11.display);
+  const OverlayRect workArea = QueryWorkArea(screen);
+  // Opened before the window: the first paint, below, already draws with them.
+  OpenFonts(screen);
+  const OverlayPoint corner = PlaceOverlay(workArea);
+  if (!CreateWindowAndBuffer(screen, corner)) {
+    ReleaseOverlay();
+    return false;
+  }
+  XMapRaised(gX11.display, gX11.window);
+  // Unmanaged, the window is viewable once the server has the map: the first paint shows.
+  XSync(gX11.display, False);
+  if (gDisplayLost || gProtocolErrors != errorsBefore) {
+    ReleaseOverlay();
+    return false;
+  }
+  Repaint();
+  XFlush(gX11.display);
+  return true;
+}
+
+void DestroyOverlay() {
+  ReleaseOverlay();
+}
+
+void PumpWindowMessages() {
+  if (gX11.display == nullptr) {
+    return;
+  }
+  // XPending reads what has arrived without waiting for more.
+  while (!gDisplayLost && XPending(gX11.display) > 0) {
+    XEvent event;
+    XNextEvent(gX11.display, &event);
+    HandleEvent(event);
+  }
+  if (!gDisplayLost && (gX11.repaintPending || gX11.showPending) && ConnectionWritable()) {
+    if (gX11.repaintPending) {
+      Repaint();
+    } else {
+      ShowBackBuffer();
+    }
+    XFlush(gX11.display);
+  }
+  if (gDisplayLost) {
+    ReleaseOverlay();
+  }
+}
+
+void RequestOverlayRepaint() {
+  if (gX11.window != None) {
+    gX11.repaintPending = true;
+  }
+}
