@@ -23,7 +23,7 @@ QUARTER_SECOND = 8000  # bytes of samples
 
 def header_gap(path):
     """How many bytes of samples on disk the header leaves out (negative: it claims more)."""
-    head = harness.wav_header(path)
+    head = harness.settled_wav_header(path)
     if head["riffSize"] != head["dataSize"] + 36:
         raise AssertionError("%s: RIFF size %d for data size %d"
                              % (path, head["riffSize"], head["dataSize"]))

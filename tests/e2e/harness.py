@@ -341,6 +341,17 @@ def wav_header(path):
     return dict(zip(WAV_HEADER_FIELDS, struct.unpack("<4sI4s4sIHHIIHH4sI", head)))
 
 
+def settled_wav_header(path, attempts=20):
+    """The header of a file that a recorder may be updating: its two sizes are two writes, so
+    a read can fall between them; read again until they agree (or give the last read)."""
+    for _ in range(attempts):
+        head = wav_header(path)
+        if head["riffSize"] == head["dataSize"] + 36:
+            return head
+        time.sleep(0.005)
+    return head
+
+
 def check_complete_wav(path):
     """Raises unless path is a finished recording: the 44-byte header of 16-bit PCM, mono,
     16000 Hz with the final sizes, no other chunk, and the same samples through Python's wave

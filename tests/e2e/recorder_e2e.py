@@ -56,8 +56,8 @@ class Protocol(unittest.TestCase):
         self.wait_for_growth(out, 44 + 16000)
         # While recording the header already describes what is on disk, at most a quarter
         # second behind it.
-        size = harness.file_size(out)
-        head = harness.wav_header(out)
+        head = harness.settled_wav_header(out)
+        size = harness.file_size(out)  # after the header: the file only grows
         self.assertEqual(head["riffSize"], head["dataSize"] + 36)
         self.assertLessEqual(head["dataSize"], size - 44)
         self.assertGreater(head["dataSize"], 0)
