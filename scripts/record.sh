@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records the default microphone into a WAV file, building the recorder first if needed.
 #   scripts/record.sh [--windows] OUTPUT.wav
-# Type STOP (keep the file) or CANCEL (delete it) and Enter to end, or press Ctrl-D.
+# Type STOP (keep the file) or CANCEL (delete it) and Enter to end, or press Ctrl-D or Ctrl-C.
 # --windows runs the Windows build under Wine instead of the native one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,7 @@ bash scripts/bootstrap.sh >/dev/null
 cmake --preset "$platform" >/dev/null
 cmake --build --preset "$platform" --target orlenda-recorder >/dev/null
 
-echo "recording into $output: type STOP or CANCEL and Enter, or press Ctrl-D" >&2
+echo "recording into $output: type STOP or CANCEL and Enter, or press Ctrl-D or Ctrl-C" >&2
 if [ "$platform" = windows ]; then
   source scripts/test-env.sh wine
   exec "$WINE" build/windows/orlenda-recorder.exe --output "Z:${output//\//\\}"
