@@ -13,7 +13,7 @@ static int Descriptor(ma_vfs_file file) {
   return static_cast<int>(reinterpret_cast<intptr_t>(file));
 }
 
-static ma_result OpenFile(ma_vfs*, const char* path, ma_uint32 openMode, ma_vfs_file* file) {
+static ma_result OpenSystemFile(ma_vfs*, const char* path, ma_uint32 openMode, ma_vfs_file* file) {
   if (path == nullptr || file == nullptr || (openMode & MA_OPEN_MODE_WRITE) == 0) {
     return MA_INVALID_ARGS;
   }
@@ -25,11 +25,11 @@ static ma_result OpenFile(ma_vfs*, const char* path, ma_uint32 openMode, ma_vfs_
   return MA_SUCCESS;
 }
 
-static ma_result CloseFile(ma_vfs*, ma_vfs_file file) {
+static ma_result CloseSystemFile(ma_vfs*, ma_vfs_file file) {
   return close(Descriptor(file)) == 0 ? MA_SUCCESS : ResultFromErrno(errno);
 }
 
-static ma_result ReadFile(ma_vfs*, ma_vfs_file, void*, size_t, size_t* bytesRead) {
+static ma_result ReadSystemFile(ma_vfs*, ma_vfs_file, void*, size_t, size_t* bytesRead) {
   if (bytesRead != nullptr) {
     *bytesRead = 0;
   }
@@ -38,8 +38,8 @@ static ma_result ReadFile(ma_vfs*, ma_vfs_file, void*, size_t, size_t* bytesRead
 
 // Writes the whole block unless the system refuses part of it (a full disk): the count
 // written is then what the file really holds, and the rest is not retried.
-static ma_result WriteFile(ma_vfs*, ma_vfs_file file, const void* data, size_t size,
-                           size_t* bytesWritten) {
+static ma_result WriteSystemFile(ma_vfs*, ma_vfs_file file, const void* data, size_t size,
+                                 size_t* bytesWritten) {
   const char* bytes = static_cast<const char*>(data);
   size_t done = 0;
   ma_result result = MA_SUCCESS;
@@ -60,7 +60,7 @@ static ma_result WriteFile(ma_vfs*, ma_vfs_file file, const void* data, size_t s
   return result;
 }
 
-static ma_result SeekFile(ma_vfs*, ma_vfs_file file, ma_int64 offset, ma_seek_origin origin) {
+static ma_result SeekSystemFile(ma_vfs*, ma_vfs_file file, ma_int64 offset, ma_seek_origin origin) {
   const int whence = origin == ma_seek_origin_current
                          ? SEEK_CUR
                          : (origin == ma_seek_origin_end ? SEEK_END : SEEK_SET);
@@ -68,7 +68,7 @@ static ma_result SeekFile(ma_vfs*, ma_vfs_file file, ma_int64 offset, ma_seek_or
                                                                          : MA_SUCCESS;
 }
 
-static ma_result TellFile(ma_vfs*, ma_vfs_file file, ma_int64* cursor) {
+static ma_result TellSystemFile(ma_vfs*, ma_vfs_file file, ma_int64* cursor) {
   const off_t at = lseek(Descriptor(file), 0, SEEK_CUR);
   if (at < 0) {
     return ResultFromErrno(errno);
@@ -77,7 +77,7 @@ static ma_result TellFile(ma_vfs*, ma_vfs_file file, ma_int64* cursor) {
   return MA_SUCCESS;
 }
 
-static ma_result InfoFile(ma_vfs*, ma_vfs_file file, ma_file_info* info) {
+static ma_result InfoSystemFile(ma_vfs*, ma_vfs_file file, ma_file_info* info) {
   struct stat status;
   if (fstat(Descriptor(file), &status) != 0) {
     return ResultFromErrno(errno);
@@ -87,7 +87,8 @@ static ma_result InfoFile(ma_vfs*, ma_vfs_file file, ma_file_info* info) {
 }
 
 ma_vfs* SystemFiles() {
-  static ma_vfs_callbacks callbacks = {OpenFile,  nullptr,  CloseFile, ReadFile,
-                                       WriteFile, SeekFile, TellFile,  InfoFile};
+  static ma_vfs_callbacks callbacks = {OpenSystemFile, nullptr,         CloseSystemFile,
+                                       ReadSystemFile, WriteSystemFile, SeekSystemFile,
+                                       TellSystemFile, InfoSystemFile};
   return &callbacks;
 }

@@ -44,11 +44,6 @@ StopValue FinishCommandBytes(CommandScanner& scanner) {
   return command;
 }
 
-static void SetReasonOnce(StopReason& stopReason, StopValue value) {
-  StopValue expected = StopValue::None;
-  stopReason.compare_exchange_strong(expected, value);
-}
-
 void ReadCommandsWith(ReadInputProc read, void* context, StopReason& stopReason) {
   CommandScanner scanner = {};
   char buffer[4096];

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "recorder/output_queue.h"
 
@@ -30,7 +31,7 @@ void WriterLoop() {
     if (gQueue.empty()) {
       return;
     }
-    const std::string text = gQueue.front().text;
+    const std::string text = std::move(gQueue.front().text);
     gQueue.pop_front();
     lock.unlock();  // the write may block for as long as the parent does not read
     WriteNow(text);

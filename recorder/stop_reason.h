@@ -2,8 +2,15 @@
 
 #include <atomic>
 
-// Why the recording ends. The command reader thread stores it once; the main loop
-// polls it at every tick.
+// Why the recording ends. The command reader, a signal or the overlay sets it once; the
+// main loop polls it at every tick.
 enum class StopValue : int { None = 0, Stop = 1, Cancel = 2 };
 
 typedef std::atomic<StopValue> StopReason;
+
+// Sets the reason unless one is set already: the first reason wins, whoever gives it. One
+// lock-free compare-and-exchange, so it is safe in a signal handler.
+inline void SetReasonOnce(StopReason& stopReason, StopValue value) {
+  StopValue expected = StopValue::None;
+  stopReason.compare_exchange_strong(expected, value);
+}

@@ -13,8 +13,7 @@ void AttachStopRequests(StopReason* stopReason) {
 void RequestStop() {
   StopReason* target = gStopTarget.load();
   if (target != nullptr) {
-    StopValue expected = StopValue::None;
-    target->compare_exchange_strong(expected, StopValue::Stop);
+    SetReasonOnce(*target, StopValue::Stop);
   }
 }
 
