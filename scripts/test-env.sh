@@ -30,6 +30,15 @@ case " ${*:-pulse display wine} " in
   *" pulse "*) export XDG_RUNTIME_DIR="$ORLENDA_STATE/runtime"; unset PULSE_SERVER ;;
 esac
 
+# Whether the process in PIDFILE is alive and is the one started from here (its command line
+# holds WHAT): a process id left from an earlier boot may belong to another process now.
+orlenda_running() {
+  local pidfile=$1 what=$2 pid
+  [ -f "$pidfile" ] || return 1
+  pid=$(cat "$pidfile")
+  [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$what"
+}
+
 orlenda_start_pulse() {
   if ! pactl info >/dev/null 2>&1; then
     pulseaudio -D --exit-idle-time=-1 -n --load="module-null-sink sink_name=mic" \
@@ -39,18 +48,39 @@ orlenda_start_pulse() {
   pactl set-default-source mic.monitor
   pactl set-default-sink mic
   local pidfile="$ORLENDA_STATE/silence.pid"
-  if ! { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }; then
+  if ! orlenda_running "$pidfile" "sox -q -n -t pulseaudio mic"; then
     sox -q -n -t pulseaudio mic synth 86400 sine 1000 vol 0 >/dev/null 2>&1 &
     echo $! >"$pidfile"
     disown $! 2>/dev/null || true
   fi
 }
 
+# Whether a server answers on DISPLAY: a socket file alone is no proof, since a server that
+# was killed, or a machine restored from a snapshot, leaves its socket and lock behind.
+orlenda_display_answers() {
+  xdpyinfo >/dev/null 2>&1
+}
+
 orlenda_start_display() {
   local n=${DISPLAY#:}
-  if [ ! -e "/tmp/.X11-unix/X$n" ]; then
+  if ! orlenda_display_answers; then
+    # Clear what a dead server left, or Xvfb refuses the number while the lock's process id
+    # belongs to some other process. A server of this script's that no longer answers goes too.
+    local lock="/tmp/.X$n-lock" pid
+    if [ -f "$lock" ]; then
+      pid=$(tr -d ' \n' <"$lock")
+      if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
+        kill -9 "$pid" 2>/dev/null || true
+      fi
+    fi
+    rm -f "$lock" "/tmp/.X11-unix/X$n"
     (Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$ORLENDA_STATE/xvfb.log" 2>&1 &)
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    for _ in $(seq 100); do orlenda_display_answers && break; sleep 0.1; done
+    if ! orlenda_display_answers; then
+      echo "test-env: Xvfb did not start on $DISPLAY:" >&2
+      cat "$ORLENDA_STATE/xvfb.log" >&2
+      return 1
+    fi
     # A Wine server still running from before this display holds a desktop on the old one,
     # where no window can be made any more: end it, so that Wine starts afresh on this one.
     # The same for every prefix here. (It answers 1 when none is running.)
@@ -95,7 +125,7 @@ orlenda_start_wine() {
 orlenda_hold_wine_desktop() {
   local pidfile="$ORLENDA_STATE/desktop-holder-$(basename "$WINEPREFIX").pid"
   local exe="$ORLENDA_STATE/desktop-holder.exe"
-  if { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }; then
+  if orlenda_running "$pidfile" desktop-holder.exe; then
     return
   fi
   if [ ! -f "$exe" ]; then
