@@ -32,15 +32,21 @@ WAV_HEADER = 44
 
 
 def resident_kb(pid):
-    """The process's resident memory now (VmRSS), or None once it has gone."""
+    """(VmRSS, RssShmem) of the process now in kB, or None once it has gone. RssShmem is the
+    part in shared memory: natively, the sound server's pool (libpulse's memfd), whose pages
+    count once touched, however few blocks are in use at a time."""
+    found = {}
     try:
         with open("/proc/%d/status" % pid) as f:
             for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
+                key = line.split(":")[0]
+                if key in ("VmRSS", "RssShmem"):
+                    found[key] = int(line.split()[1])
     except (OSError, ValueError):
         pass
-    return None
+    if "VmRSS" not in found:
+        return None
+    return found["VmRSS"], found.get("RssShmem", 0)
 
 
 def header_sizes(path):
@@ -62,7 +68,7 @@ class Soak:
     def __init__(self, program, path):
         self.program = program
         self.path = path
-        self.samples = []  # (seconds since READY, VmRSS kB, file length, data size)
+        self.samples = []  # (seconds since READY, VmRSS kB, file length, data size, RssShmem kB)
         self.stdout = b""  # the end of standard output
         self.stderr = bytearray()
         self.ready_at = self.stop_at = self.stopped_at = None
@@ -103,11 +109,12 @@ class Soak:
         return self.proc.poll() is None
 
     def sample(self):
-        rss = resident_kb(self.proc.pid)
+        resident = resident_kb(self.proc.pid)
         sizes = header_sizes(self.path)
-        if rss is None or sizes is None:
+        if resident is None or sizes is None:
             return
-        self.samples.append((time.monotonic() - self.ready_at, rss, sizes[0], sizes[2]))
+        self.samples.append((time.monotonic() - self.ready_at, resident[0], sizes[0], sizes[2],
+                             resident[1]))
 
     def stop(self):
         self.stop_at = time.monotonic()
@@ -149,15 +156,24 @@ def rss_report(samples, minutes):
              (rss[0] / 1024, clock(samples[0][0]), rss[-1] / 1024, max(rss) / 1024, len(rss))]
     # After the first quarter: the start-up's allocations are done by then.
     settled = [s for s in samples if s[0] >= minutes * 60 / 4] or samples[-1:]
-    growth = settled[-1][1] - settled[0][1]
     span = settled[-1][0] - settled[0][0]
-    slope = growth / (span / 60) if span > 0 else 0.0
-    flat = growth <= FLAT_GROWTH_KB
-    lines.append("from %s on: %+d kB (%+.0f kB per minute): %s" %
-                 (clock(settled[0][0]), growth, slope,
-                  "FLAT" if flat else "GROWING (over %d kB)" % FLAT_GROWTH_KB))
+
+    def growth_line(what, kb):
+        growth = kb(settled[-1]) - kb(settled[0])
+        slope = growth / (span / 60) if span > 0 else 0.0
+        flat = growth <= FLAT_GROWTH_KB
+        return ("%s from %s on: %+d kB (%+.0f kB per minute): %s" %
+                (what, clock(settled[0][0]), growth, slope,
+                 "FLAT" if flat else "GROWING (over %d kB)" % FLAT_GROWTH_KB)), flat
+
+    line, flat = growth_line("all", lambda s: s[1])
+    lines.append(line)
+    if any(s[4] for s in samples):
+        line, _ = growth_line("without shared memory (RssShmem %d -> %d kB)" %
+                              (settled[0][4], settled[-1][4]), lambda s: s[1] - s[4])
+        lines.append(line)
     by_minute, next_mark = [], 0.0
-    for n, (t, kb, _, _) in enumerate(samples):
+    for n, (t, kb, _, _, _) in enumerate(samples):
         if t >= next_mark or n == len(samples) - 1:  # about one a minute, and the last
             by_minute.append("%s %.1f" % (clock(t), kb / 1024))
             next_mark = (int(t // 60) + 1) * 60.0
@@ -194,7 +210,7 @@ def check_file(soak, tone_hz):
     audio = len(samples) / bench.RATE
     lines.append("audio kept: %.2f s in the file for %.2f s from READY to STOP" %
                  (audio, soak.stop_at - soak.ready_at))
-    lags = [(length - WAV_HEADER) - data for _, _, length, data in soak.samples]
+    lags = [(length - WAV_HEADER) - data for _, _, length, data, _ in soak.samples]
     if lags:
         lines.append("live header: at most %d bytes of samples behind the file while recording"
                      % max(lags))
@@ -204,9 +220,9 @@ def check_file(soak, tone_hz):
 def write_samples(soak, folder):
     path = os.path.join(folder, "soak-%s.csv" % soak.program.name)
     with open(path, "w") as f:
-        f.write("seconds_since_ready,vmrss_kb,file_bytes,header_data_bytes\n")
-        for t, kb, length, data in soak.samples:
-            f.write("%.1f,%d,%d,%d\n" % (t, kb, length, data))
+        f.write("seconds_since_ready,vmrss_kb,file_bytes,header_data_bytes,rssshmem_kb\n")
+        for t, kb, length, data, shmem in soak.samples:
+            f.write("%.1f,%d,%d,%d,%d\n" % (t, kb, length, data, shmem))
 
 
 def main():
@@ -274,7 +290,7 @@ def main():
             for s in running:
                 s.sample()
                 if s.samples and samples_taken % 6 == 0:  # about once a minute
-                    t, kb, length, _ = s.samples[-1]
+                    t, kb, length, _, _ = s.samples[-1]
                     print("soak: %s at %s: %.1f MB resident, %.1f MB recorded" %
                           (s.program.label, clock(t), kb / 1024, length / 1e6),
                           file=sys.stderr, flush=True)

@@ -36,7 +36,8 @@ orlenda_running() {
   local pidfile=$1 what=$2 pid
   [ -f "$pidfile" ] || return 1
   pid=$(cat "$pidfile")
-  [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$what"
+  [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] &&
+    tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -- "$what"
 }
 
 orlenda_start_pulse() {
@@ -109,7 +110,9 @@ orlenda_start_wine() {
   fi
   # A persistent server: each start of a Windows program takes well under a second.
   # It answers 2 when one is running already; that must not end a script run with set -e.
-  /usr/lib/wine/wineserver -p || true
+  # A server it starts keeps the standard streams it is given for as long as it lives, so
+  # it gets none of the caller's: a pipe from this script would otherwise never end.
+  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true
   # The first program in a prefix starts Wine's resident services, which inherit its
   # standard streams and keep them open for as long as the server lives; start them here on
   # /dev/null, or a test reading a recorder's output to its end would wait for ever.
