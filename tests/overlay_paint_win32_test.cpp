@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
 #include <vector>
 
@@ -49,6 +50,13 @@ HFONT MakeFont(int height, int weight, const wchar_t* face) {
 
 // A top-down 32-bit image of the overlay's size (540 x 150 at 96 DPI) selected into a memory
 // device context, and the overlay state a paint reads, with the fonts the overlay would make.
+// One pixel that a paint must leave in the given colour.
+struct PixelCase {
+  const char* why;
+  int x, y;
+  Rgb colour;
+};
+
 class OverlayPaint : public ::testing::Test {
  protected:
   explicit OverlayPaint(int dpi = kBaseDpi)
@@ -124,6 +132,13 @@ class OverlayPaint : public ::testing::Test {
           return;
         }
       }
+    }
+  }
+
+  template <size_t N>
+  void ExpectPixels(const PixelCase (&pixels)[N]) {
+    for (const PixelCase& p : pixels) {
+      EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.why << " at (" << p.x << ", " << p.y << ")";
     }
   }
 
@@ -206,11 +221,7 @@ TEST_F(OverlayPaint, LoudHistoryFillsTheBand) {
   SetHistory(1000);
   Paint();
   // Points 0 and 1 lie at x 104 and 109; x 106 lies on no stroke.
-  const struct {
-    const char* why;
-    int x, y;
-    Rgb colour;
-  } pixels[] = {
+  const PixelCase pixels[] = {
       {"outer layer 58 above the centre line", 106, kMidY - 58, kOuterLayer},
       {"outer layer 58 below the centre line", 106, kMidY + 58, kOuterLayer},
       {"outer layer at the middle of the band", 300, kMidY - 58, kOuterLayer},
@@ -227,9 +238,7 @@ TEST_F(OverlayPaint, LoudHistoryFillsTheBand) {
       {"nothing beyond the outer layer below", 300, kMidY + 61, kBackground},
       {"nothing right of the last point", 436, kMidY - 5, kBackground},
   };
-  for (const auto& p : pixels) {
-    EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.why << " at (" << p.x << ", " << p.y << ")";
-  }
+  ExpectPixels(pixels);
 }
 
 TEST_F(OverlayPaint, DeviceContextKeepsItsOwnObjects) {
@@ -313,11 +322,7 @@ TEST_F(OverlayPaintAt144, LoudHistoryFillsTheScaledBand) {
   SetHistory(1000);
   Paint();
   // Points 0 and 1 lie at x 156 and 163, points 37 and 38 at 446 and 454.
-  const struct {
-    const char* why;
-    int x, y;
-    Rgb colour;
-  } pixels[] = {
+  const PixelCase pixels[] = {
       {"outer layer 86 above the centre line", 159, kMidY144 - 86, kOuterLayer},
       {"outer layer 86 below the centre line", 159, kMidY144 + 86, kOuterLayer},
       {"the outer layer's 3-pixel pen, its row above", 450, kMidY144 - 87, kOuterLayer},
@@ -335,9 +340,7 @@ TEST_F(OverlayPaintAt144, LoudHistoryFillsTheScaledBand) {
       {"nothing beyond the outer layer below", 450, kMidY144 + 90, kBackground},
       {"nothing right of the last point", 656, kMidY144 - 7, kBackground},
   };
-  for (const auto& p : pixels) {
-    EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.why << " at (" << p.x << ", " << p.y << ")";
-  }
+  ExpectPixels(pixels);
   // Which side of the line a 2-pixel pen takes is the rasteriser's choice; that it takes one is
   // the scaling's.
   EXPECT_TRUE(Pixel(450, kMidY144 - 1) == kCentreLine || Pixel(450, kMidY144 + 1) == kCentreLine)
