@@ -2,27 +2,41 @@
 
 #include <string>
 
-// Returns the argument that follows the first "--output" among argv[1] .. argv[argc - 2],
-// whatever it looks like. Returns an empty string when the option is absent or its value
-// is empty, which the caller treats as a missing path. For narrow arguments and, on
-// Windows, for the UTF-16 ones of the same command line.
-template <typename Char>
-std::basic_string<Char> FindOutputPathIn(int argc, const Char* const* argv) {
-  static const char kOption[] = "--output";
-  // The last argument is never examined as the option: no value could follow it.
-  for (int i = 1; i + 1 < argc; ++i) {
-    const Char* arg = argv[i];
-    size_t n = 0;
-    while (n < sizeof kOption - 1 && arg[n] == static_cast<Char>(kOption[n])) {
-      ++n;
-    }
-    if (n == sizeof kOption - 1 && arg[n] == 0) {
-      return argv[i + 1];  // an empty value stays empty: no later "--output" is looked at
-    }
-  }
-  return std::basic_string<Char>();
-}
+// Which monitor the overlay goes to: the primary one, or the one under the mouse pointer.
+enum class OverlayMonitor { Primary, Cursor };
 
-inline std::string FindOutputPath(int argc, const char* const* argv) {
-  return FindOutputPathIn<char>(argc, argv);
-}
+// What the command line asks for. Every option that takes a value takes the next argument,
+// whatever it looks like; arguments that are no option are ignored.
+struct CommandLine {
+  int outputIndex;        // argv index of the first --output's value; 0 when there is none
+  std::string device;     // --device: an id or a name; empty for the default microphone
+  double maxSeconds;      // --max-seconds; 0 for no limit
+  double silenceSeconds;  // --stop-after-silence; 0 for no end on silence
+  OverlayMonitor overlayMonitor;
+  bool noOverlay;
+  bool hasTitle, hasStatus, hasPausedStatus;
+  std::string title, status, pausedStatus;  // UTF-8
+  bool listDevices;
+  bool showVersion;
+  bool showHelp;
+};
+
+enum class CommandLineResult {
+  Record,        // record into argv[outputIndex]
+  ListDevices,   // --list-devices
+  ShowVersion,   // --version
+  ShowHelp,      // --help
+  MissingPath,   // no --output, or an empty value
+  InvalidValue,  // an option's value is missing or malformed: `badOption` names it
+};
+
+// Reads argv[1] .. argv[argc - 1] (UTF-8 on Windows, the bytes given elsewhere). The first
+// --output decides the path: an empty value is a missing path, and a later --output is
+// passed over with its value. --help wins over --version, which wins over --list-devices;
+// none of them needs --output. An invalid value is reported before anything else.
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
+                                   std::string& badOption);
+
+// A decimal number of seconds above 0 and at most a million: digits, optionally a full stop
+// and more digits; no sign, exponent or spaces. Independent of the locale.
+bool ParseSeconds(const char* text, double& seconds);

@@ -12,12 +12,12 @@ struct OutputPath {
   std::wstring wide;      // Windows: the path as opened and removed (UTF-16); else empty
 };
 
-// Finds the path that follows the first "--output". On Windows it comes from the UTF-16
-// command line, because the narrow arguments cannot hold a name outside the ANSI code
-// page; the STOPPED line then carries it in the ANSI code page when it converts there and
-// back unchanged (every path that narrow calls could open), and in UTF-8 otherwise.
-// Returns false when the path is missing or empty.
-bool FindOutputFile(int argc, char** argv, OutputPath& path);
+// Takes the path at argument `index`, the one that ParseCommandLine found. On Windows it
+// comes from the UTF-16 command line, because the narrow arguments cannot hold a name outside
+// the ANSI code page; the STOPPED line then carries it in the ANSI code page when it converts
+// there and back unchanged (every path that narrow calls could open), and in UTF-8 otherwise.
+// Returns false when the path is empty.
+bool FindOutputFile(int argc, char** argv, int index, OutputPath& path);
 
 // Opens the encoder on the path through `files` (a path too long for the classic calls is
 // opened in its extended-length form); returns the library's result.

@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include "recorder/command_line.h"
-
-bool FindOutputFile(int argc, char** argv, OutputPath& path) {
-  path.forParent = FindOutputPath(argc, argv);
+bool FindOutputFile(int argc, char** argv, int index, OutputPath& path) {
+  path.forParent = index > 0 && index < argc ? argv[index] : "";
   return !path.forParent.empty();
 }
 

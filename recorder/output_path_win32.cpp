@@ -4,18 +4,19 @@
 
 #include <shellapi.h>
 
-#include "recorder/command_line.h"
 #include "recorder/long_path.h"
 #include "recorder/path_text_win32.h"
 
-bool FindOutputFile(int argc, char** argv, OutputPath& path) {
+// The index counts the same arguments as ArgumentsAsUtf8 gave the parser: the UTF-16 ones,
+// or the narrow ones when the command line cannot be split.
+bool FindOutputFile(int argc, char** argv, int index, OutputPath& path) {
   int wideCount = 0;
   LPWSTR* wideArgs = CommandLineToArgvW(GetCommandLineW(), &wideCount);
   if (wideArgs != nullptr) {
-    path.wide = FindOutputPathIn<wchar_t>(wideCount, wideArgs);
+    path.wide = index > 0 && index < wideCount ? wideArgs[index] : L"";
     LocalFree(wideArgs);
   } else {
-    path.wide = WideFromAnsi(FindOutputPath(argc, argv));
+    path.wide = index > 0 && index < argc ? WideFromAnsi(argv[index]) : L"";
   }
   path.forParent = PathTextForParent(path.wide);
   return !path.wide.empty();

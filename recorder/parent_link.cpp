@@ -23,6 +23,10 @@ static void WriteOutput(const char* first, const char* second) {
   PostOutputLine(std::string(first) + second + "\n", false);
 }
 
+void WriteText(const std::string& text) {
+  PostOutputLine(text, false);
+}
+
 void WriteReady() {
   WriteOutput("READY", "");
 }

@@ -14,6 +14,9 @@ void ConfigureStandardStreams();
 // The level line for a level in thousandths of full scale: "LEVEL 0.500\n".
 std::string FormatLevelLine(int32_t level);
 
+// Text that ends the run before any recording (--help, --version, --list-devices).
+void WriteText(const std::string& text);
+
 void WriteReady();
 void WriteLevel(int32_t level);
 void WriteAction(const char* name);

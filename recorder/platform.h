@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // The few process-wide settings and calls that differ between Windows and POSIX.
 
@@ -33,3 +35,7 @@ void SignalShutDownFinished();
 // Libraries that the opening never needed are not loaded. Nothing to do on Windows.
 int BeginQuietDeviceOpen();
 void EndQuietDeviceOpen(int saved);
+
+// The arguments as UTF-8 text: on Windows from the UTF-16 command line, whatever the ANSI
+// code page holds (the narrow ones when that cannot be read); elsewhere the bytes given.
+std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv);

@@ -102,3 +102,7 @@ void EndQuietDeviceOpen(int saved) {
   }
   QuietLoadedLibraries();
 }
+
+std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "recorder/stop_request.h"
 
 static HANDLE gShutDownFinished = nullptr;
@@ -57,3 +59,28 @@ int BeginQuietDeviceOpen() {
 }
 
 void EndQuietDeviceOpen(int) {}
+
+static std::string Utf8FromWide(const wchar_t* text) {
+  const int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (needed <= 1) {
+    return std::string();
+  }
+  std::string utf8(static_cast<size_t>(needed), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], needed, nullptr, nullptr);
+  utf8.resize(static_cast<size_t>(needed) - 1);
+  return utf8;
+}
+
+std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv) {
+  int wideCount = 0;
+  LPWSTR* wideArgs = CommandLineToArgvW(GetCommandLineW(), &wideCount);
+  if (wideArgs == nullptr) {
+    return std::vector<std::string>(argv, argv + argc);
+  }
+  std::vector<std::string> arguments;
+  for (int i = 0; i < wideCount; ++i) {
+    arguments.push_back(Utf8FromWide(wideArgs[i]));
+  }
+  LocalFree(wideArgs);
+  return arguments;
+}

@@ -1,8 +1,10 @@
 #include "recorder/recorder.h"
 
 #include <chrono>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "capture/capture.h"
 #include "capture/level_meter.h"
@@ -10,7 +12,9 @@
 #include "capture/system_files.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_state.h"
+#include "recorder/command_line.h"
 #include "recorder/command_reader.h"
+#include "recorder/device_list.h"
 #include "recorder/output_path.h"
 #include "recorder/output_writer.h"
 #include "recorder/parent_link.h"
@@ -18,6 +22,7 @@
 #include "recorder/scoped_audio.h"
 #include "recorder/stop_reason.h"
 #include "recorder/stop_request.h"
+#include "recorder/usage.h"
 
 // Process-wide, not on the driver's stack: the command reader may still be blocked in a
 // read when the process ends, and a signal may come at any time.
@@ -74,6 +79,36 @@ static void ReadCommandsThenFinish(StopReason* stopReason) {
   gReaderFinished.store(true);
 }
 
+// Reads the command line into `line`. Returns the exit code of a run that ends here (help,
+// version, the device list, a bad command line), or -1 when there is a take to record.
+static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
+  const std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) {
+    pointers.push_back(argument.c_str());
+  }
+  std::string badOption;
+  switch (ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), line, badOption)) {
+    case CommandLineResult::Record:
+      return -1;
+    case CommandLineResult::ShowHelp:
+      WriteText(UsageText());
+      return 0;
+    case CommandLineResult::ShowVersion:
+      WriteText(VersionLine());
+      return 0;
+    case CommandLineResult::ListDevices:
+      return ListCaptureDevices();
+    case CommandLineResult::MissingPath:
+      WriteErrorLine("missing --output path");
+      return 2;
+    case CommandLineResult::InvalidValue:
+      break;
+  }
+  WriteErrorLine(("invalid value for " + badOption).c_str());
+  return 2;
+}
+
 struct Recording {
   ScopedCaptureDevice* device;
   ScopedEncoder* encoder;
@@ -88,8 +123,13 @@ static void FinishRecordingNow(void* context) {
 
 int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   ConfigureStandardStreams();
+  CommandLine line;
+  const int early = ReadCommandLine(argc, argv, line);
+  if (early >= 0) {
+    return early;
+  }
   OutputPath outputPath;
-  if (!FindOutputFile(argc, argv, outputPath)) {
+  if (!FindOutputFile(argc, argv, line.outputIndex, outputPath)) {
     WriteErrorLine("missing --output path");
     return 2;
   }

@@ -7,14 +7,29 @@
 
 namespace {
 
-struct Case {
+CommandLineResult Parse(const std::vector<const char*>& args, CommandLine& line,
+                        std::string& badOption) {
+  std::vector<const char*> argv = {"orlenda-recorder"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line, badOption);
+}
+
+// The path that the parse gives, "" when it is missing.
+std::string PathOf(const std::vector<const char*>& args) {
+  CommandLine line;
+  std::string badOption;
+  const CommandLineResult result = Parse(args, line, badOption);
+  return result == CommandLineResult::Record ? args[line.outputIndex - 1] : "";
+}
+
+struct PathCase {
   const char* why;
   std::vector<const char*> args;  // without the program name
   const char* path;               // "" when the path is missing
 };
 
-TEST(FindOutputPath, Table) {
-  const Case cases[] = {
+TEST(ParseCommandLine, OutputPath) {
+  const PathCase cases[] = {
       {"no arguments", {}, ""},
       {"option alone, as the last argument", {"--output"}, ""},
       {"plain option and value", {"--output", "a.wav"}, "a.wav"},
@@ -32,24 +47,116 @@ TEST(FindOutputPath, Table) {
       {"a shorter option does not match", {"--outpu", "a.wav"}, ""},
       {"value with spaces kept as it is", {"--output", " my file.wav "}, " my file.wav "},
       {"a value that looks like an option", {"--output", "-x"}, "-x"},
+      {"an option's value that reads --output is no option",
+       {"--title", "--output", "--output", "t.wav"},
+       "t.wav"},
+      {"a path that reads like an option is no option",
+       {"--output", "--no-overlay"},
+       "--no-overlay"},
   };
-  for (const Case& c : cases) {
-    std::vector<const char*> argv = {"orlenda-recorder"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(FindOutputPath(static_cast<int>(argv.size()), argv.data()), c.path) << c.why;
-    // The same rule over the UTF-16 arguments of the same command line (Windows).
-    std::vector<std::wstring> wide;
-    for (const char* arg : argv) {
-      wide.push_back(std::wstring(arg, arg + std::char_traits<char>::length(arg)));
-    }
-    std::vector<const wchar_t*> wideArgv;
-    for (const std::wstring& arg : wide) {
-      wideArgv.push_back(arg.c_str());
-    }
-    const std::string path = c.path;
-    EXPECT_EQ(FindOutputPathIn<wchar_t>(static_cast<int>(wideArgv.size()), wideArgv.data()),
-              std::wstring(path.begin(), path.end()))
-        << c.why;
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(PathOf(c.args), c.path) << c.why;
+  }
+}
+
+struct ValueCase {
+  const char* why;
+  std::vector<const char*> args;
+  const char* badOption;  // "" when the command line is good
+};
+
+TEST(ParseCommandLine, InvalidValues) {
+  const ValueCase cases[] = {
+      {"a limit and an end on silence", {"--max-seconds", "2.5", "--stop-after-silence", "1"}, ""},
+      {"a value at the end is missing", {"--output", "a.wav", "--device"}, "--device"},
+      {"an empty device", {"--device", "", "--output", "a.wav"}, "--device"},
+      {"zero seconds", {"--max-seconds", "0"}, "--max-seconds"},
+      {"zero with a fraction", {"--max-seconds", "0.000"}, "--max-seconds"},
+      {"a sign", {"--max-seconds", "+3"}, "--max-seconds"},
+      {"a negative number", {"--stop-after-silence", "-1"}, "--stop-after-silence"},
+      {"an exponent", {"--max-seconds", "1e3"}, "--max-seconds"},
+      {"a comma as the decimal mark", {"--max-seconds", "1,5"}, "--max-seconds"},
+      {"a full stop with no digits after it", {"--max-seconds", "2."}, "--max-seconds"},
+      {"no digits before the full stop", {"--max-seconds", ".5"}, "--max-seconds"},
+      {"a trailing space", {"--max-seconds", "2 "}, "--max-seconds"},
+      {"beyond a million seconds", {"--max-seconds", "1000000.5"}, "--max-seconds"},
+      {"a run of digits that would overflow",
+       {"--max-seconds", "99999999999999999999999"},
+       "--max-seconds"},
+      {"not a number", {"--stop-after-silence", "soon"}, "--stop-after-silence"},
+      {"an unknown monitor", {"--overlay-monitor", "second"}, "--overlay-monitor"},
+      {"the monitor in capitals", {"--overlay-monitor", "Cursor"}, "--overlay-monitor"},
+      {"an empty title is a title", {"--title", "", "--output", "a.wav"}, ""},
+      {"a text option at the end", {"--output", "a.wav", "--paused-status"}, "--paused-status"},
+      {"the first bad value is the one named", {"--max-seconds", "x", "--device"}, "--max-seconds"},
+  };
+  for (const ValueCase& c : cases) {
+    CommandLine line;
+    std::string badOption;
+    const CommandLineResult result = Parse(c.args, line, badOption);
+    EXPECT_EQ(result == CommandLineResult::InvalidValue, c.badOption[0] != '\0') << c.why;
+    EXPECT_EQ(badOption, c.badOption) << c.why;
+  }
+}
+
+TEST(ParseCommandLine, TakesEveryValue) {
+  CommandLine line;
+  std::string badOption;
+  ASSERT_EQ(Parse({"--device", "mic2.monitor", "--max-seconds", "90.25", "--stop-after-silence",
+                   "1.5", "--overlay-monitor", "cursor", "--no-overlay", "--title", "Diktat „ü”",
+                   "--status", "Aufnahme", "--paused-status", "Pause", "--output", "a.wav"},
+                  line, badOption),
+            CommandLineResult::Record);
+  EXPECT_EQ(line.device, "mic2.monitor");
+  EXPECT_DOUBLE_EQ(line.maxSeconds, 90.25);
+  EXPECT_DOUBLE_EQ(line.silenceSeconds, 1.5);
+  EXPECT_EQ(line.overlayMonitor, OverlayMonitor::Cursor);
+  EXPECT_TRUE(line.noOverlay);
+  EXPECT_TRUE(line.hasTitle && line.hasStatus && line.hasPausedStatus);
+  EXPECT_EQ(line.title, "Diktat „ü”");
+  EXPECT_EQ(line.status, "Aufnahme");
+  EXPECT_EQ(line.pausedStatus, "Pause");
+  EXPECT_EQ(line.outputIndex, 17);
+}
+
+TEST(ParseCommandLine, OnlyOutputKeepsEveryDefault) {
+  CommandLine line;
+  std::string badOption;
+  ASSERT_EQ(Parse({"--output", "a.wav"}, line, badOption), CommandLineResult::Record);
+  EXPECT_EQ(line.device, "");
+  EXPECT_EQ(line.maxSeconds, 0.0);
+  EXPECT_EQ(line.silenceSeconds, 0.0);
+  EXPECT_EQ(line.overlayMonitor, OverlayMonitor::Primary);
+  EXPECT_FALSE(line.noOverlay || line.hasTitle || line.hasStatus || line.hasPausedStatus);
+}
+
+struct ModeCase {
+  const char* why;
+  std::vector<const char*> args;
+  CommandLineResult result;
+};
+
+TEST(ParseCommandLine, RunsThatNeedNoPath) {
+  const ModeCase cases[] = {
+      {"the device list", {"--list-devices"}, CommandLineResult::ListDevices},
+      {"the device list wins over a take",
+       {"--output", "a.wav", "--list-devices"},
+       CommandLineResult::ListDevices},
+      {"the version", {"--version"}, CommandLineResult::ShowVersion},
+      {"help wins over the version", {"--version", "--help"}, CommandLineResult::ShowHelp},
+      {"the version wins over the list",
+       {"--list-devices", "--version"},
+       CommandLineResult::ShowVersion},
+      {"a path named --help is a path", {"--output", "--help"}, CommandLineResult::Record},
+      {"a bad value wins over help",
+       {"--help", "--max-seconds", "0"},
+       CommandLineResult::InvalidValue},
+      {"nothing at all", {}, CommandLineResult::MissingPath},
+  };
+  for (const ModeCase& c : cases) {
+    CommandLine line;
+    std::string badOption;
+    EXPECT_EQ(Parse(c.args, line, badOption), c.result) << c.why;
   }
 }
 

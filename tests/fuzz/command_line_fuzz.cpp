@@ -1,7 +1,8 @@
-// FindOutputPath on any command line: the input, split at its NUL bytes, is argv (argv[0]
+// ParseCommandLine on any command line: the input, split at its NUL bytes, is argv (argv[0]
 // included), since no argument can hold a NUL.
 
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,15 +11,33 @@
 #include "recorder/command_line.h"
 #include "tests/fuzz/fuzz_check.h"
 
-// The rule as the protocol states it: the first "--output" among the arguments that have
-// one after them; the argument after it is the path, and an empty one is a missing path.
+// The rule as the protocol states it: options that take a value take the next argument,
+// whatever it looks like; the first "--output" that has one names the path, and an empty
+// one is a missing path. Returns "" for a missing path, "!" for an option left without a
+// value (a value-taking option as the last argument).
 static std::string ExpectedPath(const std::vector<std::string>& args) {
-  if (args.size() < 3) {
-    return "";
+  static const char* const kValued[] = {
+      "--device", "--max-seconds", "--stop-after-silence", "--overlay-monitor",
+      "--title",  "--status",      "--paused-status"};
+  std::string path;
+  bool found = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const bool valued =
+        std::find(std::begin(kValued), std::end(kValued), args[i]) != std::end(kValued);
+    if (args[i] == "--output") {
+      if (!found && i + 1 < args.size()) {
+        path = args[i + 1];
+      }
+      found = true;
+      ++i;
+    } else if (valued) {
+      if (i + 1 >= args.size()) {
+        return "!";
+      }
+      ++i;
+    }
   }
-  const auto last = args.end() - 1;
-  const auto option = std::find(args.begin() + 1, last, std::string("--output"));
-  return option == last ? "" : *(option + 1);
+  return path;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,7 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   argv.push_back(nullptr);  // as main receives it
 
-  const std::string path = FindOutputPath(static_cast<int>(args.size()), argv.data());
-  FUZZ_CHECK(path == ExpectedPath(args), "the path differs from the rule's");
+  CommandLine line;
+  std::string badOption;
+  const CommandLineResult result =
+      ParseCommandLine(static_cast<int>(args.size()), argv.data(), line, badOption);
+  const std::string expected = ExpectedPath(args);
+  if (result == CommandLineResult::Record) {
+    FUZZ_CHECK(line.outputIndex > 0 && args[line.outputIndex] == expected && !expected.empty(),
+               "the path differs from the rule's");
+  } else if (result == CommandLineResult::MissingPath) {
+    FUZZ_CHECK(expected.empty(), "a path the rule finds was missed");
+  } else if (result == CommandLineResult::InvalidValue) {
+    FUZZ_CHECK(!badOption.empty(), "an invalid value names no option");
+  }
+  if (expected == "!") {
+    FUZZ_CHECK(result == CommandLineResult::InvalidValue, "an option without a value passed");
+  }
   return 0;
 }

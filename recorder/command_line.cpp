@@ -1,0 +1,140 @@
+#include "recorder/command_line.h"
+
+#include <cstring>
+
+// Large enough for any take (11 days), small enough that frame counts never overflow.
+static const double kMostSeconds = 1000000.0;
+
+bool ParseSeconds(const char* text, double& seconds) {
+  double whole = 0.0;
+  size_t i = 0;
+  for (; text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (whole > kMostSeconds) {
+      return false;  // stop before a run of digits can overflow
+    }
+    whole = whole * 10.0 + (text[i] - '0');
+  }
+  if (i == 0) {
+    return false;
+  }
+  double fraction = 0.0;
+  if (text[i] == '.') {
+    double scale = 0.1;
+    const size_t first = ++i;
+    for (; text[i] >= '0' && text[i] <= '9'; ++i) {
+      fraction += (text[i] - '0') * scale;
+      scale /= 10.0;
+    }
+    if (i == first) {
+      return false;
+    }
+  }
+  const double value = whole + fraction;
+  if (text[i] != '\0' || !(value > 0.0) || value > kMostSeconds) {
+    return false;
+  }
+  seconds = value;
+  return true;
+}
+
+static void ResetCommandLine(CommandLine& line) {
+  line.outputIndex = 0;
+  line.device.clear();
+  line.maxSeconds = 0.0;
+  line.silenceSeconds = 0.0;
+  line.overlayMonitor = OverlayMonitor::Primary;
+  line.noOverlay = false;
+  line.hasTitle = line.hasStatus = line.hasPausedStatus = false;
+  line.title.clear();
+  line.status.clear();
+  line.pausedStatus.clear();
+  line.listDevices = line.showVersion = line.showHelp = false;
+}
+
+// Takes one option's value into `line`; false when it is malformed.
+static bool TakeValue(const char* option, const char* value, CommandLine& line) {
+  if (std::strcmp(option, "--device") == 0) {
+    line.device = value;
+    return !line.device.empty();
+  }
+  if (std::strcmp(option, "--max-seconds") == 0) {
+    return ParseSeconds(value, line.maxSeconds);
+  }
+  if (std::strcmp(option, "--stop-after-silence") == 0) {
+    return ParseSeconds(value, line.silenceSeconds);
+  }
+  if (std::strcmp(option, "--overlay-monitor") == 0) {
+    if (std::strcmp(value, "primary") == 0) {
+      line.overlayMonitor = OverlayMonitor::Primary;
+    } else if (std::strcmp(value, "cursor") == 0) {
+      line.overlayMonitor = OverlayMonitor::Cursor;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (std::strcmp(option, "--title") == 0) {
+    line.title = value;
+    line.hasTitle = true;
+  } else if (std::strcmp(option, "--status") == 0) {
+    line.status = value;
+    line.hasStatus = true;
+  } else {
+    line.pausedStatus = value;
+    line.hasPausedStatus = true;
+  }
+  return true;
+}
+
+static bool TakesValue(const char* arg) {
+  static const char* const kValued[] = {
+      "--device", "--max-seconds", "--stop-after-silence", "--overlay-monitor",
+      "--title",  "--status",      "--paused-status"};
+  for (const char* option : kValued) {
+    if (std::strcmp(arg, option) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
+                                   std::string& badOption) {
+  ResetCommandLine(line);
+  badOption.clear();
+  bool outputSeen = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--output") == 0) {
+      if (i + 1 < argc && !outputSeen) {
+        line.outputIndex = argv[i + 1][0] != '\0' ? i + 1 : 0;
+      }
+      outputSeen = true;
+      ++i;  // the value is never examined as an option
+    } else if (TakesValue(arg)) {
+      if (i + 1 >= argc || !TakeValue(arg, argv[i + 1], line)) {
+        badOption = arg;
+        return CommandLineResult::InvalidValue;
+      }
+      ++i;
+    } else if (std::strcmp(arg, "--no-overlay") == 0) {
+      line.noOverlay = true;
+    } else if (std::strcmp(arg, "--list-devices") == 0) {
+      line.listDevices = true;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      line.showVersion = true;
+    } else if (std::strcmp(arg, "--help") == 0) {
+      line.showHelp = true;
+    }
+  }
+  if (line.showHelp) {
+    return CommandLineResult::ShowHelp;
+  }
+  if (line.showVersion) {
+    return CommandLineResult::ShowVersion;
+  }
+  if (line.listDevices) {
+    return CommandLineResult::ListDevices;
+  }
+  return line.outputIndex != 0 ? CommandLineResult::Record : CommandLineResult::MissingPath;
+}

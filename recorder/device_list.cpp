@@ -1,0 +1,5 @@
+#include "recorder/device_list.h"
+
+int ListCaptureDevices() {
+  return 0;
+}
