@@ -16,7 +16,7 @@ packages=(
   xvfb xfonts-base xdotool openbox x11-utils imagemagick
   pkg-config libx11-dev libxft-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse
-  dpkg-dev file lintian nodejs
+  dpkg-dev file lintian nodejs python3-jsonschema
 )
 
 missing() {

@@ -11,6 +11,8 @@ WINE, WINEPREFIX, DISPLAY and XDG_RUNTIME_DIR come from scripts/test-env.sh.
 """
 
 import array
+import functools
+import json
 import os
 import queue
 import select
@@ -48,6 +50,49 @@ def check_no_sanitizer_report(stream):
         if at >= 0:
             raise AssertionError("sanitizer report from the recorder:\n%s"
                                  % stream[at:].decode(errors="replace"))
+
+
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                      "protocol.schema.json")
+# The messages whose rest of the line is a JSON object, each described under its own name.
+PAYLOAD_WORDS = (b"DEVICE", b"TAKE", b"AUTOSTOP")
+
+
+@functools.lru_cache(maxsize=None)
+def payload_validator(name):
+    """A validator of the payload that the schema describes under name (a message's word, or
+    deviceListEntry for a line of --list-devices)."""
+    import jsonschema  # Debian's python3-jsonschema, which the bootstrap installs
+    with open(SCHEMA) as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    if name not in schema["$defs"]:
+        raise AssertionError("the schema describes no payload %r" % name)
+    return jsonschema.Draft202012Validator({"$ref": "#/$defs/" + name, "$defs": schema["$defs"]})
+
+
+def check_payload(name, text):
+    """Raises unless text is one JSON object that the schema allows for name."""
+    try:
+        value = json.loads(text.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as error:
+        raise AssertionError("%s payload is no UTF-8 JSON (%s): %r" % (name, error, text))
+    errors = sorted(payload_validator(name).iter_errors(value), key=str)
+    if errors:
+        raise AssertionError("%s payload %r breaks the schema: %s" % (name, text, errors[0].message))
+    return value
+
+
+def check_payloads(stdout):
+    """Checks every JSON payload among the recorder's output lines against the schema: the
+    object after DEVICE, TAKE and AUTOSTOP, and each line of --list-devices."""
+    for line in stdout.split(b"\n")[:-1]:  # complete lines only: a killed run may end mid-line
+        line = line.rstrip(b"\r")
+        word, _, rest = line.partition(b" ")
+        if word in PAYLOAD_WORDS:
+            check_payload(word.decode(), rest)
+        elif line.startswith(b"{"):
+            check_payload("deviceListEntry", line)
 
 
 def scaled(value):
@@ -170,6 +215,7 @@ class Recorder:
                 pipe.close()
         self._stderr_checked = True
         check_no_sanitizer_report(self.stderr)
+        check_payloads(bytes(self.stdout))
         return code, bytes(self.stdout), self.stderr
 
     def kill(self):
@@ -180,6 +226,7 @@ class Recorder:
             self._err_reader.join(5.0)
             self._stderr_checked = True
             check_no_sanitizer_report(self.stderr)
+            check_payloads(bytes(self.stdout))
 
 
 def drain(proc, pipe, sink):
@@ -229,6 +276,7 @@ def _run_to_end(argv, stdin, timeout, env=None, cwd=None, merge_stderr=False):
     for pipe, _ in pipes:
         pipe.close()
     check_no_sanitizer_report(bytes(out) if merge_stderr else bytes(err))
+    check_payloads(bytes(out))
     return code, bytes(out), bytes(err)
 
 
