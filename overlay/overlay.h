@@ -1,10 +1,13 @@
 #pragma once
 
+#include "overlay/overlay_options.h"
+
 // The recording overlay, created, pumped, repainted and destroyed on the main thread.
 
-// Registers the window class, makes the fonts, creates, shows and paints the window.
-// Returns false when there is no window; the caller records on without it.
-bool CreateOverlay();
+// Registers the window class, makes the fonts, creates, shows and paints the window, placed
+// and labelled as the options say. Returns false when there is no window; the caller records
+// on without it.
+bool CreateOverlay(const OverlayOptions& options = OverlayOptions());
 
 // Destroys the window and fonts that exist and unregisters the class; safe after any
 // outcome of CreateOverlay.

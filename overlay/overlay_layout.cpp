@@ -62,6 +62,12 @@ OverlayPoint PlaceOverlay(const OverlayRect& workArea, int32_t dpi) {
   return corner;
 }
 
+OverlayPlacement PlaceOverlayForDpi(const OverlayRect& workArea, int32_t systemDpi,
+                                    int32_t windowDpi) {
+  const int32_t dpi = windowDpi > 0 ? windowDpi : systemDpi;
+  return OverlayPlacement{PlaceOverlay(workArea, dpi), OverlayWindowSize(dpi), dpi};
+}
+
 OverlayPoint DecodeMousePoint(intptr_t lParam) {
   const uintptr_t bits = static_cast<uintptr_t>(lParam);
   return OverlayPoint{SignedLow16(bits), SignedLow16(bits >> 16)};

@@ -70,6 +70,19 @@ OverlayRect ChooseWorkArea(bool workAreaKnown, const OverlayRect& workArea, int3
 // edges, pinned to its left and top edges when the area is too small for that.
 OverlayPoint PlaceOverlay(const OverlayRect& workArea, int32_t dpi = kBaseDpi);
 
+// Where and how large the window is made, and the DPI it is laid out for.
+struct OverlayPlacement {
+  OverlayPoint corner;
+  OverlaySize size;
+  int32_t dpi;
+};
+
+// The window's place and size in the work area of its monitor: laid out for the window's DPI
+// (its monitor's scale, which can differ from the system DPI after a change of scale without
+// signing out), or for the system DPI where the window's is not known (0).
+OverlayPlacement PlaceOverlayForDpi(const OverlayRect& workArea, int32_t systemDpi,
+                                    int32_t windowDpi);
+
 // The client position carried by a mouse message's lParam: the low 16 bits and the next 16,
 // each signed, so points left of or above the window come out negative.
 OverlayPoint DecodeMousePoint(intptr_t lParam);

@@ -2,7 +2,7 @@
 // standard input as its only control.
 #include "overlay/overlay.h"
 
-bool CreateOverlay() {
+bool CreateOverlay(const OverlayOptions&) {
   return false;
 }
 

@@ -1,6 +1,9 @@
 #include "overlay/overlay_paint_win32.h"
 
+#include <string>
+
 #include "overlay/overlay_layout.h"
+#include "overlay/utf16_win32.h"
 #include "overlay/overlay_state.h"
 #include "overlay/waveform_win32.h"
 
@@ -13,7 +16,9 @@ constexpr COLORREF kConfirmColour = RGB(38, 125, 68);
 constexpr COLORREF kConfirmAnsweredColour = RGB(70, 70, 70);
 constexpr COLORREF kCancelColour = RGB(92, 92, 92);
 constexpr COLORREF kGlyphColour = RGB(255, 255, 255);
-constexpr UINT kLabelFormat = DT_SINGLELINE | DT_VCENTER;
+// The parent's texts: an ampersand is a character, and a long one ends in an ellipsis
+// inside its rectangle.
+constexpr UINT kLabelFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
 constexpr UINT kGlyphFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
 
 // Selecting a font that could not be made would fail anyway; skip it and keep the current one.
@@ -45,9 +50,11 @@ void PaintOverlayInto(HDC dc, const RECT& client, int32_t dpi) {
   HGDIOBJ previousFont = GetCurrentObject(dc, OBJ_FONT);
   const LabelRects labels = ComputeLabelRects(dpi);
   SelectFontIfAny(dc, gOverlayState.labelFont);
-  DrawClippedText(dc, L"Orlenda", ToRect(labels.first), kLabelFormat);
+  const OverlayOptions& options = gOverlayState.options;
+  DrawClippedText(dc, WideFromUtf8(options.title).c_str(), ToRect(labels.first), kLabelFormat);
   SetTextColor(dc, kSecondLabelColour);
-  DrawClippedText(dc, L"Recording", ToRect(labels.second), kLabelFormat);
+  const std::string& status = OverlayStatusText(options, gOverlayState.paused);
+  DrawClippedText(dc, WideFromUtf8(status).c_str(), ToRect(labels.second), kLabelFormat);
 
   DrawWaveform(dc, client, dpi);
 

@@ -1,7 +1,8 @@
 #include "overlay/overlay_paint_x11.h"
 
-#include <cstring>
+#include <string>
 
+#include "overlay/label_text.h"
 #include "overlay/overlay_state.h"
 #include "overlay/text_placement_x11.h"
 #include "overlay/waveform_x11.h"
@@ -20,15 +21,27 @@ void FillRect(const OverlayCanvas& canvas, const OverlayRect& r, const XftColor&
                  static_cast<unsigned int>(r.bottom - r.top));
 }
 
-// One line of UTF-8 text placed as DrawTextW places it, clipped to its rectangle.
-void DrawTextLine(const OverlayCanvas& canvas, void* font, const XftColor& colour, const char* text,
-                  const OverlayRect& rect, bool centred) {
+int32_t Advance(const OverlayCanvas& canvas, XftFont* font, const std::string& text) {
+  XGlyphInfo extents;
+  XftTextExtentsUtf8(canvas.display, font, reinterpret_cast<const FcChar8*>(text.data()),
+                     static_cast<int>(text.size()), &extents);
+  return extents.xOff;
+}
+
+// One line of UTF-8 text placed as DrawTextW places it, clipped to its rectangle; a label
+// that is too wide ends in an ellipsis, as DT_END_ELLIPSIS cuts it.
+void DrawTextLine(const OverlayCanvas& canvas, void* font, const XftColor& colour,
+                  const std::string& whole, const OverlayRect& rect, bool centred) {
   XftFont* xftFont = static_cast<XftFont*>(font);
   if (xftFont == nullptr) {
     return;
   }
-  const FcChar8* bytes = reinterpret_cast<const FcChar8*>(text);
-  const int length = static_cast<int>(std::strlen(text));
+  const std::string text =
+      centred ? whole : FitLabelText(whole, rect.right - rect.left, [&](const std::string& s) {
+        return Advance(canvas, xftFont, s);
+      });
+  const FcChar8* bytes = reinterpret_cast<const FcChar8*>(text.data());
+  const int length = static_cast<int>(text.size());
   XGlyphInfo extents;
   XftTextExtentsUtf8(canvas.display, xftFont, bytes, length, &extents);
   const OverlayPoint origin =
@@ -49,10 +62,11 @@ void PaintOverlay(const OverlayCanvas& canvas, const OverlayRect& client) {
   const OverlayPalette& palette = *canvas.palette;
   FillRect(canvas, client, palette.background);
 
-  DrawTextLine(canvas, gOverlayState.labelFont, palette.firstLabel, "Orlenda", kFirstLabelRect,
+  const OverlayOptions& options = gOverlayState.options;
+  DrawTextLine(canvas, gOverlayState.labelFont, palette.firstLabel, options.title, kFirstLabelRect,
                false);
-  DrawTextLine(canvas, gOverlayState.labelFont, palette.secondLabel, "Recording", kSecondLabelRect,
-               false);
+  DrawTextLine(canvas, gOverlayState.labelFont, palette.secondLabel,
+               OverlayStatusText(options, gOverlayState.paused), kSecondLabelRect, false);
 
   DrawWaveform(canvas, client);
 

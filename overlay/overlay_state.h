@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "overlay/overlay_options.h"
+
 constexpr int kLevelHistoryLength = 64;
 
 // The overlay's process-wide state. The window and font handles are held as opaque
@@ -15,6 +17,8 @@ struct OverlayState {
   int32_t currentLevel;  // latest clamped level, 0..1000
   int32_t levelHistory[kLevelHistoryLength];  // oldest at 0, newest at 63
   std::atomic<bool> actionTaken;              // set once by the first button report
+  bool paused;             // the take is paused: the paused status, a waveform standing still
+  OverlayOptions options;  // as the overlay was created with; texts cleaned for drawing
 };
 
 extern OverlayState gOverlayState;

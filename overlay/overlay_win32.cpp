@@ -4,8 +4,12 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "overlay/dpi_win32.h"
+#include "overlay/label_text.h"
 #include "overlay/overlay_layout.h"
+#include "overlay/utf16_win32.h"
 #include "overlay/overlay_paint_win32.h"
 #include "overlay/overlay_state.h"
 #include "recorder/parent_link.h"
@@ -14,7 +18,6 @@
 namespace {
 
 const wchar_t kClassName[] = L"OrlendaRecordingOverlay";
-const wchar_t kTitle[] = L"Orlenda";
 
 HWND OverlayWindow() {
   return static_cast<HWND>(gOverlayState.overlayWindow);
@@ -22,6 +25,42 @@ HWND OverlayWindow() {
 
 OverlayRect ToOverlayRect(const RECT& rect) {
   return OverlayRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+OverlayRect WorkAreaOf(HMONITOR monitor) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  if (monitor != nullptr && GetMonitorInfoW(monitor, &info)) {
+    return ToOverlayRect(info.rcWork);
+  }
+  return OverlayRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// The primary monitor's work area, which leaves out the taskbar and docked bars.
+OverlayRect PrimaryWorkArea() {
+  RECT workArea = {};
+  const bool known = SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0) != FALSE;
+  return ChooseWorkArea(known, ToOverlayRect(workArea), GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN));
+}
+
+// The work area to create the window in: the primary monitor's, or that of the monitor under
+// the mouse pointer.
+OverlayRect StartWorkArea(OverlayMonitor monitor) {
+  POINT pointer = {};
+  if (monitor == OverlayMonitor::Cursor && GetCursorPos(&pointer)) {
+    return WorkAreaOf(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY));
+  }
+  return PrimaryWorkArea();
+}
+
+// The work area to place the window in again after a change of the screens or the taskbar:
+// the primary monitor's, or, placed at the pointer, that of the monitor the window is on.
+OverlayRect CurrentWorkArea(HWND window) {
+  if (gOverlayState.options.monitor == OverlayMonitor::Cursor) {
+    return WorkAreaOf(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY));
+  }
+  return PrimaryWorkArea();
 }
 
 HFONT MakeFont(int height, int weight, const wchar_t* face) {
@@ -95,6 +134,13 @@ void HandleDpiChange(HWND window, WPARAM wParam, LPARAM lParam) {
   InvalidateRect(window, nullptr, FALSE);
 }
 
+// The screens or the work area changed (a resolution, a monitor added or removed, the taskbar
+// moved or resized): the window goes back to its corner of the current work area.
+void PlaceAgain(HWND window) {
+  const OverlayPoint corner = PlaceOverlay(CurrentWorkArea(window), gOverlayState.dpi);
+  SetWindowPos(window, HWND_TOPMOST, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
@@ -132,6 +178,14 @@ LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_DPICHANGED:
       HandleDpiChange(window, wParam, lParam);
       return 0;
+    case WM_DISPLAYCHANGE:
+      PlaceAgain(window);
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETWORKAREA) {
+        PlaceAgain(window);
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -154,45 +208,42 @@ bool RegisterOverlayClass(HINSTANCE instance) {
   return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-OverlayRect QueryWorkArea() {
-  RECT workArea = {};
-  const bool known = SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0) != FALSE;
-  return ChooseWorkArea(known, ToOverlayRect(workArea), GetSystemMetrics(SM_CXSCREEN),
-                        GetSystemMetrics(SM_CYSCREEN));
-}
-
 }  // namespace
 
-bool CreateOverlay() {
+bool CreateOverlay(const OverlayOptions& options) {
+  gOverlayState.options = options;
+  gOverlayState.options.title = CleanLabelText(options.title);
+  gOverlayState.options.status = CleanLabelText(options.status);
+  gOverlayState.options.pausedStatus = CleanLabelText(options.pausedStatus);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!RegisterOverlayClass(instance)) {
     return false;
   }
-  const OverlayRect workArea = QueryWorkArea();
+  const OverlayRect workArea = StartWorkArea(options.monitor);
   // Made before the window, at the system DPI: its first paint, inside UpdateWindow, already
   // selects them.
-  SetOverlayDpi(SystemDpi());
-  OverlayPoint corner = PlaceOverlay(workArea, gOverlayState.dpi);
-  OverlaySize size = OverlayWindowSize(gOverlayState.dpi);
+  const int32_t systemDpi = SystemDpi();
+  SetOverlayDpi(systemDpi);
+  OverlayPlacement place = PlaceOverlayForDpi(workArea, systemDpi, 0);
 
-  const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                                      kClassName, kTitle, WS_POPUP, corner.x, corner.y, size.width,
-                                      size.height, nullptr, nullptr, instance, nullptr);
+  const std::wstring title = WideFromUtf8(gOverlayState.options.title);
+  const HWND window =
+      CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName,
+                      title.c_str(), WS_POPUP, place.corner.x, place.corner.y, place.size.width,
+                      place.size.height, nullptr, nullptr, instance, nullptr);
   gOverlayState.overlayWindow = window;
   if (window == nullptr) {
     return false;
   }
   // The monitor's own scale wins where it differs from the system DPI, as after a change of
   // scale since sign-in. The window is still hidden.
-  const int32_t dpi = WindowDpi(window);
-  if (dpi != gOverlayState.dpi) {
-    SetOverlayDpi(dpi);
-    corner = PlaceOverlay(workArea, dpi);
-    size = OverlayWindowSize(dpi);
+  place = PlaceOverlayForDpi(workArea, systemDpi, WindowDpi(window));
+  if (place.dpi != gOverlayState.dpi) {
+    SetOverlayDpi(place.dpi);
   }
   ShowWindow(window, SW_SHOWNOACTIVATE);
-  SetWindowPos(window, HWND_TOPMOST, corner.x, corner.y, size.width, size.height,
-               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(window, HWND_TOPMOST, place.corner.x, place.corner.y, place.size.width,
+               place.size.height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   UpdateWindow(window);
   return true;
 }

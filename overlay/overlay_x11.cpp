@@ -17,7 +17,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "overlay/display_deadline_x11.h"
+#include "overlay/label_text.h"
+#include "overlay/monitor_placement.h"
+#include "overlay/monitors_x11.h"
 #include "overlay/overlay_canvas_x11.h"
 #include "overlay/overlay_layout.h"
 #include "overlay/overlay_paint_x11.h"
@@ -27,7 +33,8 @@
 
 namespace {
 
-const char kTitle[] = "Orlenda";
+// How long the server may take to answer: the connection, the window's creation, each pump.
+constexpr int kDisplayDeadlineMs = 1000;
 const char kClassName[] = "OrlendaRecordingOverlay";
 const char kFontFamily[] = "DejaVu Sans";
 
@@ -44,8 +51,15 @@ struct X11Overlay {
   bool paletteAllocated;
   Atom protocols;
   Atom deleteWindow;
+  Atom workAreaAtom;
+  Atom currentDesktopAtom;
+  int screen;
+  OverlayPoint corner;
+  bool watchdogRunning;
   bool repaintPending;  // the back buffer is to be painted anew and shown
   bool showPending;     // the back buffer is to be shown as it is
+  bool raisePending;    // another window covers the overlay: raise it once more
+  bool placePending;    // the screen or the work area changed: place the overlay anew
 };
 
 X11Overlay gX11 = {};
@@ -98,6 +112,8 @@ void RestoreHandlers() {
 
 // Xlib writes a refusing server's reason ("Authorization required, ...") on standard error,
 // which carries only the recorder's own lines; the driver's warning says it all.
+// A server that accepts the connection and never answers would hold up the start for good:
+// the connection has a deadline.
 Display* OpenDisplayQuietly() {
   std::fflush(stderr);
   const int saved = dup(STDERR_FILENO);
@@ -108,7 +124,7 @@ Display* OpenDisplayQuietly() {
   if (null >= 0) {
     close(null);
   }
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenDisplayWithin(kDisplayDeadlineMs);
   if (saved >= 0) {
     dup2(saved, STDERR_FILENO);
     close(saved);
@@ -200,12 +216,25 @@ void OpenFonts(int screen) {
   gOverlayState.glyphFont = OpenFont(screen, 23, FC_WEIGHT_REGULAR, glyphs, 2);
 }
 
-void SetWindowProperties() {
+// The window's title is the first label's text: WM_NAME as ICCCM text (Latin-1 where it fits,
+// compound text otherwise), _NET_WM_NAME in UTF-8.
+void SetWindowTitle(const std::string& title) {
   const Window w = gX11.window;
-  XStoreName(gX11.display, w, kTitle);
+  char* list[] = {const_cast<char*>(title.c_str())};
+  XTextProperty name = {};
+  if (Xutf8TextListToTextProperty(gX11.display, list, 1, XStdICCTextStyle, &name) >= Success) {
+    XSetWMName(gX11.display, w, &name);
+    XFree(name.value);
+  }
   const Atom utf8 = Intern("UTF8_STRING");
   XChangeProperty(gX11.display, w, Intern("_NET_WM_NAME"), utf8, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(kTitle), sizeof(kTitle) - 1);
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+}
+
+void SetWindowProperties() {
+  const Window w = gX11.window;
+  SetWindowTitle(gOverlayState.options.title);
 
   XClassHint classHint;
   classHint.res_name = const_cast<char*>(kClassName);
@@ -236,7 +265,8 @@ bool CreateWindowAndBuffer(int screen, OverlayPoint corner) {
   XSetWindowAttributes attributes = {};
   attributes.override_redirect = True;
   attributes.background_pixmap = None;  // nothing cleared before a paint: no flicker
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask;
+  // Visibility: without a window manager, a window mapped later covers the overlay.
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | VisibilityChangeMask;
   // A press must be ours, not the root's, so that the release comes back to this window.
   gX11.window = XCreateWindow(gX11.display, root, corner.x, corner.y, kOverlayWidth, kOverlayHeight,
                               0, depth, InputOutput, gX11.visual,
@@ -261,6 +291,49 @@ bool CreateWindowAndBuffer(int screen, OverlayPoint corner) {
 
 OverlayCanvas BackBufferCanvas() {
   return OverlayCanvas{gX11.display, gX11.backBuffer, gX11.gc, gX11.draw, &gX11.palette};
+}
+
+// The area to place the overlay in: a RandR monitor's rectangle within the work area. At the
+// start that is the primary monitor's (else the first's) or the one under the pointer; later,
+// placed at the pointer, the one that holds the overlay's centre.
+OverlayRect PlacementArea(bool atStart) {
+  const Window root = RootWindow(gX11.display, gX11.screen);
+  const OverlayRect workArea = QueryWorkArea(gX11.screen);
+  const std::vector<MonitorArea> monitors = QueryMonitors(gX11.display, root);
+  const bool atPoint = gOverlayState.options.monitor == OverlayMonitor::Cursor;
+  OverlayPoint point = {gX11.corner.x + kOverlayWidth / 2, gX11.corner.y + kOverlayHeight / 2};
+  if (atStart && atPoint) {
+    Window rootReturn = None;
+    Window child = None;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(gX11.display, root, &rootReturn, &child, &point.x, &point.y, &windowX,
+                       &windowY, &mask)) {
+      point = OverlayPoint{-1, -1};  // the pointer is on another screen
+    }
+  }
+  return ChooseOverlayArea(monitors, workArea, atPoint, point);
+}
+
+// Watches what moves the corner: RandR's screen and output changes, and the root's properties
+// for the work area and the current desktop.
+void SelectPlacementChanges() {
+  const Window root = RootWindow(gX11.display, gX11.screen);
+  gX11.workAreaAtom = Intern("_NET_WORKAREA");
+  gX11.currentDesktopAtom = Intern("_NET_CURRENT_DESKTOP");
+  SelectMonitorChanges(gX11.display, root);
+  XSelectInput(gX11.display, root, PropertyChangeMask | StructureNotifyMask);
+}
+
+void PlaceAgain() {
+  const OverlayPoint corner = PlaceOverlay(PlacementArea(false));
+  gX11.placePending = false;
+  if (corner.x != gX11.corner.x || corner.y != gX11.corner.y) {
+    gX11.corner = corner;
+    XMoveWindow(gX11.display, gX11.window, corner.x, corner.y);
+  }
+  XRaiseWindow(gX11.display, gX11.window);
 }
 
 void ShowBackBuffer() {
@@ -290,6 +363,9 @@ bool ConnectionWritable() {
 // that stopped answering never gives, holding up the end of the recording. After that, as on
 // a lost display, the calls only free this side's memory.
 void ReleaseOverlay() {
+  if (gX11.watchdogRunning) {
+    StopDisplayWatchdog();
+  }
   if (gX11.display != nullptr) {
     shutdown(ConnectionNumber(gX11.display), SHUT_RDWR);
     if (gX11.paletteAllocated) {
@@ -351,8 +427,29 @@ void HandleCloseRequest() {
   RequestStop();
 }
 
-void HandleEvent(const XEvent& event) {
+void HandleEvent(XEvent& event) {
+  if (IsMonitorChange(&event)) {
+    gX11.placePending = true;
+    return;
+  }
   switch (event.type) {
+    case VisibilityNotify:
+      if (event.xvisibility.window == gX11.window &&
+          event.xvisibility.state != VisibilityUnobscured) {
+        gX11.raisePending = true;
+      }
+      break;
+    case PropertyNotify:
+      if (event.xproperty.atom == gX11.workAreaAtom ||
+          event.xproperty.atom == gX11.currentDesktopAtom) {
+        gX11.placePending = true;
+      }
+      break;
+    case ConfigureNotify:
+      if (event.xconfigure.window == RootWindow(gX11.display, gX11.screen)) {
+        gX11.placePending = true;
+      }
+      break;
     case Expose:
       if (event.xexpose.count == 0) {
         gX11.showPending = true;
@@ -374,19 +471,32 @@ void HandleEvent(const XEvent& event) {
 
 }  // namespace
 
-bool CreateOverlay() {
+bool CreateOverlay(const OverlayOptions& options) {
+  gOverlayState.options = options;
+  gOverlayState.options.title = CleanLabelText(options.title);
+  gOverlayState.options.status = CleanLabelText(options.status);
+  gOverlayState.options.pausedStatus = CleanLabelText(options.pausedStatus);
+  // Fontconfig reads its configuration and caches here, before the deadline below runs.
+  FcInit();
   gX11.display = OpenDisplayQuietly();
   if (gX11.display == nullptr) {
     return false;
   }
   InstallHandlers(gX11.display);
+  gX11.watchdogRunning = StartDisplayWatchdog(ConnectionNumber(gX11.display));
+  if (!gX11.watchdogRunning) {
+    ReleaseOverlay();
+    return false;
+  }
+  // Every request of the creation, round trips included, within one deadline.
+  ArmDisplayWatchdog(kDisplayDeadlineMs);
   const unsigned long errorsBefore = gProtocolErrors;
-  const int screen = DefaultScreen(gX11.display);
-  const OverlayRect workArea = QueryWorkArea(screen);
+  gX11.screen = DefaultScreen(gX11.display);
+  SelectPlacementChanges();
   // Opened before the window: the first paint, below, already draws with them.
-  OpenFonts(screen);
-  const OverlayPoint corner = PlaceOverlay(workArea);
-  if (!CreateWindowAndBuffer(screen, corner)) {
+  OpenFonts(gX11.screen);
+  gX11.corner = PlaceOverlay(PlacementArea(true));
+  if (gDisplayLost || !CreateWindowAndBuffer(gX11.screen, gX11.corner)) {
     ReleaseOverlay();
     return false;
   }
@@ -399,6 +509,11 @@ bool CreateOverlay() {
   }
   Repaint();
   XFlush(gX11.display);
+  DisarmDisplayWatchdog();
+  if (gDisplayLost) {
+    ReleaseOverlay();
+    return false;
+  }
   return true;
 }
 
@@ -410,20 +525,34 @@ void PumpWindowMessages() {
   if (gX11.display == nullptr) {
     return;
   }
+  // A server that stopped answering has the connection cut rather than hold up the tick.
+  ArmDisplayWatchdog(kDisplayDeadlineMs);
   // XPending reads what has arrived without waiting for more.
   while (!gDisplayLost && XPending(gX11.display) > 0) {
     XEvent event;
     XNextEvent(gX11.display, &event);
     HandleEvent(event);
   }
-  if (!gDisplayLost && (gX11.repaintPending || gX11.showPending) && ConnectionWritable()) {
+  const bool writable = !gDisplayLost && ConnectionWritable();
+  if (writable && gX11.placePending) {
+    PlaceAgain();
+  } else if (writable && gX11.raisePending) {
+    // Once a tick at most: two windows that each raise themselves when covered would
+    // otherwise trade places as fast as the server allows.
+    XRaiseWindow(gX11.display, gX11.window);
+  }
+  gX11.raisePending = false;
+  if (writable && (gX11.repaintPending || gX11.showPending)) {
     if (gX11.repaintPending) {
       Repaint();
     } else {
       ShowBackBuffer();
     }
+  }
+  if (writable) {
     XFlush(gX11.display);
   }
+  DisarmDisplayWatchdog();
   if (gDisplayLost) {
     ReleaseOverlay();
   }

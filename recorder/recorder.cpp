@@ -11,6 +11,7 @@
 #include "capture/live_header.h"
 #include "capture/system_files.h"
 #include "overlay/overlay.h"
+#include "overlay/overlay_options.h"
 #include "overlay/overlay_state.h"
 #include "recorder/command_line.h"
 #include "recorder/command_reader.h"
@@ -192,7 +193,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     return 6;
   }
 
-  if (!CreateOverlay()) {
+  if (!line.noOverlay && !CreateOverlay(OverlayOptionsFromCommandLine(line))) {
     WriteWarningLine("recording overlay could not be created; keyboard controls remain available");
   }
   StartOutputWriter();

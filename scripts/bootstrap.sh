@@ -13,8 +13,8 @@ packages=(
   clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64-posix
   wine64
-  xvfb xfonts-base xdotool openbox x11-utils imagemagick
-  pkg-config libx11-dev libxft-dev fonts-dejavu-core
+  xvfb xfonts-base xdotool openbox x11-utils x11-xserver-utils imagemagick
+  pkg-config libx11-dev libxft-dev libxrandr-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse
   dpkg-dev file lintian nodejs python3-jsonschema
 )

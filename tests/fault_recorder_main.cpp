@@ -2,11 +2,13 @@
 // failure paths that the audio library's null back-end never takes:
 //   --fail-init CODE   ma_device_init fails with CODE
 //   --fail-start CODE  ma_device_init succeeds, ma_device_start fails with CODE
+//   --show-paused      the overlay shows the take as paused from the start
 // CODE must lie in the result type's range (-512 to 511).
 // Every other argument reaches the recorder unchanged.
 #include <cstdlib>
 #include <cstring>
 
+#include "overlay/overlay_state.h"
 #include "recorder/recorder.h"
 
 static ma_result gInitResult = MA_SUCCESS;
@@ -28,6 +30,11 @@ static ma_result FailingStart(ma_device* device) {
 }
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--show-paused") == 0) {
+      gOverlayState.paused = true;
+    }
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--fail-init") == 0) {
       gInitResult = static_cast<ma_result>(std::atoi(argv[i + 1]));

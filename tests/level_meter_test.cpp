@@ -24,6 +24,22 @@ TEST(AdvanceLevelMeter, TakesTheLatestLevelAndLeavesZero) {
   EXPECT_EQ(m.overlay.levelHistory[63], 0);
 }
 
+TEST(AdvanceLevelMeter, TheHistoryStandsStillWhilePaused) {
+  Meter m;
+  m.bridge.pendingLevel.store(700);
+  AdvanceLevelMeter(m.bridge, m.overlay);
+  m.overlay.paused = true;
+  m.bridge.pendingLevel.store(200);
+  EXPECT_EQ(AdvanceLevelMeter(m.bridge, m.overlay), 200) << "the level is still taken";
+  EXPECT_EQ(m.overlay.levelHistory[63], 700) << "the waveform does not move on";
+  EXPECT_EQ(m.overlay.levelHistory[62], 0);
+  m.overlay.paused = false;
+  m.bridge.pendingLevel.store(300);
+  AdvanceLevelMeter(m.bridge, m.overlay);
+  EXPECT_EQ(m.overlay.levelHistory[62], 700) << "resumed: it moves on from where it stood";
+  EXPECT_EQ(m.overlay.levelHistory[63], 300);
+}
+
 TEST(AdvanceLevelMeter, ClampsTheStoredLevelButReturnsWhatItTook) {
   struct {
     int32_t pending;

@@ -57,6 +57,35 @@ TEST(PlaceOverlay, Table) {
   }
 }
 
+TEST(PlaceOverlayForDpi, Table) {
+  const OverlayRect workArea = {0, 0, 1920, 1040};
+  const struct {
+    const char* why;
+    int32_t systemDpi;
+    int32_t windowDpi;
+    OverlayPlacement expected;
+  } cases[] = {
+      {"both at 100 %", 96, 96, {{1920 - 558, 1040 - 168}, {540, 150}, 96}},
+      {"the monitor's scale raised to 150 % since sign-in: the monitor's wins",
+       96,
+       144,
+       {{1920 - 837, 1040 - 252}, {810, 225}, 144}},
+      {"signed in at 150 %, the monitor now at 100 %", 144, 96, {{1362, 872}, {540, 150}, 96}},
+      {"the window's DPI unknown: the system's",
+       120,
+       0,
+       {{1920 - 698, 1040 - 210}, {675, 188}, 120}},
+  };
+  for (const auto& c : cases) {
+    const OverlayPlacement place = PlaceOverlayForDpi(workArea, c.systemDpi, c.windowDpi);
+    EXPECT_EQ(place.corner.x, c.expected.corner.x) << c.why;
+    EXPECT_EQ(place.corner.y, c.expected.corner.y) << c.why;
+    EXPECT_EQ(place.size.width, c.expected.size.width) << c.why;
+    EXPECT_EQ(place.size.height, c.expected.size.height) << c.why;
+    EXPECT_EQ(place.dpi, c.expected.dpi) << c.why;
+  }
+}
+
 TEST(ChooseWorkArea, Table) {
   const struct {
     const char* why;

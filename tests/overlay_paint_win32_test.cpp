@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <ostream>
+#include <utility>
 #include <vector>
 
+#include "overlay/dpi_scale.h"
 #include "overlay/overlay_layout.h"
 #include "overlay/overlay_state.h"
 
@@ -91,6 +93,8 @@ class OverlayPaint : public ::testing::Test {
     gOverlayState.glyphFont = nullptr;
     SetHistory(0);
     gOverlayState.actionTaken.store(false);
+    gOverlayState.paused = false;
+    gOverlayState.options = OverlayOptions();
     DeleteObject(glyphFont_);
     DeleteObject(labelFont_);
     SelectObject(dc_, previousBitmap_);
@@ -151,6 +155,50 @@ class OverlayPaint : public ::testing::Test {
       }
     }
     return false;
+  }
+
+  std::vector<uint32_t> Pixels() const {
+    return std::vector<uint32_t>(bits_, bits_ + width_ * height_);
+  }
+
+  // The pixels that differ between an earlier paint's and this one's, outside the label
+  // rectangles.
+  std::vector<std::pair<int, int>> ChangedOutsideLabels(const std::vector<uint32_t>& before) const {
+    const LabelRects labels = ComputeLabelRects(dpi_);
+    std::vector<std::pair<int, int>> changed;
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        if (!RectContains(labels.first, x, y) && !RectContains(labels.second, x, y) &&
+            before[y * width_ + x] != bits_[y * width_ + x]) {
+          changed.emplace_back(x, y);
+        }
+      }
+    }
+    return changed;
+  }
+
+  // Whether the inked pixels of the label's right end lie within a few rows, as the dots of an
+  // ellipsis on the baseline do; a letter cut in two reaches higher.
+  bool EndsInDots(const OverlayRect& label) const {
+    int last = -1;
+    for (int y = label.top; y < label.bottom; ++y) {
+      for (int x = label.left; x < label.right; ++x) {
+        if (!(Pixel(x, y) == kBackground) && x > last) {
+          last = x;
+        }
+      }
+    }
+    int top = label.bottom;
+    int bottom = label.top;
+    for (int y = label.top; y < label.bottom; ++y) {
+      for (int x = last - ScaleToDpi(1, dpi_); x <= last && x >= 0; ++x) {
+        if (!(Pixel(x, y) == kBackground)) {
+          top = y < top ? y : top;
+          bottom = y > bottom ? y : bottom;
+        }
+      }
+    }
+    return last > label.right - ScaleToDpi(14, dpi_) && bottom - top <= ScaleToDpi(4, dpi_);
   }
 
   const int dpi_;
@@ -274,6 +322,44 @@ TEST_F(OverlayPaint, DeviceContextKeepsItsOwnObjects) {
   DeleteObject(ownFont);
 }
 
+// A parent's long texts in other scripts (an ampersand among them, a character, not a
+// prefix): cut inside their rectangles, with an ellipsis, and every pixel outside them as with
+// the default texts.
+TEST_F(OverlayPaint, LongTextsAreCutInsideTheirLabels) {
+  Paint();
+  const std::vector<uint32_t> defaults = Pixels();
+  gOverlayState.options.title =
+      "\u0414\u0438\u043a\u0442\u043e\u0432\u043a\u0430 & "
+      "\u0437\u0430\u043f\u0438\u0441 \u0431\u0435\u0437 "
+      "\u043a\u0456\u043d\u0446\u044f";
+  gOverlayState.options.status =
+      "\u5f55\u97f3\u4e2d\uff0c\u8bf7\u7ee7\u7eed\u8bf4\u8bdd\uff0c"
+      "\u6211\u4eec\u6b63\u5728\u542c";
+  Paint();
+  const std::vector<std::pair<int, int>> changed = ChangedOutsideLabels(defaults);
+  EXPECT_TRUE(changed.empty()) << "first pixel changed outside the labels: (" << changed[0].first
+                               << ", " << changed[0].second << ")";
+  const LabelRects labels = ComputeLabelRects(dpi_);
+  EXPECT_TRUE(EndsInDots(labels.first)) << "the title ends in an ellipsis";
+  EXPECT_TRUE(EndsInDots(labels.second)) << "the status ends in an ellipsis";
+}
+
+TEST_F(OverlayPaint, PausedShowsThePausedStatus) {
+  const char paused[] = "\u041f\u0430\u0443\u0437\u0430";  // Ukrainian
+  SetHistory(1000);
+  gOverlayState.options.status = paused;
+  Paint();
+  const std::vector<uint32_t> pausedLook = Pixels();
+  gOverlayState.options.status = "Aufnahme";
+  gOverlayState.options.pausedStatus = paused;
+  Paint();
+  const std::vector<uint32_t> recordingLook = Pixels();
+  gOverlayState.paused = true;
+  Paint();
+  EXPECT_TRUE(Pixels() == pausedLook) << "the paused status, the waveform as it stood";
+  EXPECT_FALSE(Pixels() == recordingLook);
+}
+
 // The same paint in a window at 150 % scale, 810 x 225: every region at its scaled place.
 class OverlayPaintAt144 : public OverlayPaint {
  protected:
@@ -316,6 +402,19 @@ TEST_F(OverlayPaintAt144, FirstPaintColours) {
   EXPECT_TRUE(RegionHas(21, 51, 147, 84, kFirstLabel)) << "first label";
   EXPECT_TRUE(RegionHas(21, 87, 147, 126, kSecondLabel)) << "second label";
   EXPECT_FALSE(RegionHas(0, 126, 150, 225, kSecondLabel)) << "no label text below its place";
+}
+
+TEST_F(OverlayPaintAt144, LongTextsAreCutInsideTheirScaledLabels) {
+  Paint();
+  const std::vector<uint32_t> defaults = Pixels();
+  gOverlayState.options.title = "Diktierhilfe f\u00fcr \u00c4rztinnen und \u00c4rzte";
+  gOverlayState.options.status =
+      "\u0417\u0430\u043f\u0438\u0441 \u0442\u0440\u0438\u0432\u0430\u0454";
+  Paint();
+  EXPECT_TRUE(ChangedOutsideLabels(defaults).empty()) << "text outside the labels";
+  const LabelRects labels = ComputeLabelRects(dpi_);
+  EXPECT_TRUE(EndsInDots(labels.first)) << "the title ends in an ellipsis";
+  EXPECT_TRUE(EndsInDots(labels.second)) << "the status ends in an ellipsis";
 }
 
 TEST_F(OverlayPaintAt144, LoudHistoryFillsTheScaledBand) {

@@ -42,4 +42,42 @@ TEST(OverlayOnDisplay, StaysOnTopAndNeverActivates) {
   DestroyOverlay();
 }
 
+TEST(OverlayOnDisplay, PlacedAgainWhenTheDisplayOrTheWorkAreaChanges) {
+  if (!CreateOverlay()) {
+    DestroyOverlay();
+    if (std::getenv("ORLENDA_REQUIRE_DISPLAY") != nullptr) {
+      FAIL() << "the overlay could not be created on the display";
+    }
+    GTEST_SKIP() << "no display";
+  }
+  const HWND window = static_cast<HWND>(gOverlayState.overlayWindow);
+  RECT corner = {};
+  GetWindowRect(window, &corner);
+  const struct {
+    const char* why;
+    UINT message;
+    WPARAM wParam;
+    bool placedAgain;
+  } cases[] = {
+      {"a resolution changed or a monitor came or went", WM_DISPLAYCHANGE, 32, true},
+      {"the taskbar moved or was resized", WM_SETTINGCHANGE, SPI_SETWORKAREA, true},
+      {"another setting changed", WM_SETTINGCHANGE, SPI_SETMOUSESPEED, false},
+  };
+  for (const auto& c : cases) {
+    SetWindowPos(window, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(window, c.message, c.wParam, 0);
+    RECT now = {};
+    GetWindowRect(window, &now);
+    if (c.placedAgain) {
+      EXPECT_EQ(now.left, corner.left) << c.why;
+      EXPECT_EQ(now.top, corner.top) << c.why;
+      EXPECT_EQ(now.right - now.left, corner.right - corner.left) << c.why;
+    } else {
+      EXPECT_EQ(now.left, 10) << c.why;
+      EXPECT_EQ(now.top, 20) << c.why;
+    }
+  }
+  DestroyOverlay();
+}
+
 }  // namespace

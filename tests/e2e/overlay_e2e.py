@@ -99,15 +99,20 @@ def action_lines(stdout):
 class Live:
     """One recorder with its overlay on the display."""
 
-    def __init__(self, test):
+    def __init__(self, test, args=(), title_pattern=TITLE_PATTERN):
         self.test = test
         self.path = os.path.join(harness.temp_dir(test), "take.wav")
-        self.rec = harness.Recorder(["--output", harness.program_path(self.path)], display=True)
+        self.rec = harness.Recorder(["--output", harness.program_path(self.path)] + list(args),
+                                    display=True)
         test.addCleanup(self.rec.kill)
         test.assertEqual(self.rec.next_line(timeout=20), b"READY" + EOL)
-        found = harness.wait_until(lambda: len(overlay_windows()) == 1, timeout=10)
-        test.assertTrue(found, "one window titled Orlenda, not %r" % overlay_windows())
-        self.window = overlay_windows()[0]
+
+        def windows():
+            return xdotool("search", "--name", title_pattern, check=False).split()
+
+        found = harness.wait_until(lambda: len(windows()) == 1, timeout=10)
+        test.assertTrue(found, "one window titled %s, not %r" % (title_pattern, windows()))
+        self.window = windows()[0]
         self.left, self.top, _, _ = geometry(self.window)
 
     def screen_point(self, point):
@@ -131,6 +136,10 @@ class Live:
 
     def still_recording(self):
         return self.rec.proc.poll() is None and overlay_windows() == [self.window]
+
+    def press_and_release(self, point, button):
+        x, y = self.screen_point(point)
+        xdotool("mousemove", "--sync", x, y, "mousedown", button, "mouseup", button)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X display")
@@ -197,6 +206,17 @@ class OverlayWindow(unittest.TestCase):
         self.assertEqual(harness.output_lines(stdout)[-1], b"CANCELLED")
         self.assertFalse(os.path.exists(live.path))
 
+    def test_buttons_other_than_the_left_one_report_nothing(self):
+        live = Live(self)
+        rows = [(button, point) for button in (2, 3, 4, 5) for point in (CONFIRM, CANCEL)]
+        for button, point in rows:  # middle, right, a wheel notch up and down
+            live.press_and_release(point, button)
+        time.sleep(SETTLE)
+        self.assertTrue(live.still_recording())
+        code, stdout, _ = live.stop()
+        self.assertEqual(code, 0)
+        self.assertEqual(action_lines(stdout), [], rows)
+
     def test_the_release_alone_decides(self):
         live = Live(self)
         live.drag(CONFIRM, WAVEFORM)
@@ -248,6 +268,58 @@ class Focus(unittest.TestCase):
                          "a click on a button took the focus")
         code, _, _ = live.stop()
         self.assertEqual(code, 0)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X display")
+class Options(unittest.TestCase):
+    def test_no_overlay_shows_no_window_and_writes_no_warning(self):
+        path = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(path), "--no-overlay"],
+                               display=True)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+        time.sleep(1.0)  # a window would be there by now
+        self.assertEqual(overlay_windows(), [])
+        rec.send(b"STOP\n")
+        code, stdout, stderr = rec.finish()
+        self.assertEqual(code, 0)
+        self.assertEqual(stderr, b"", "no overlay asked for, so no warning")
+        self.assertEqual(harness.output_lines(stdout)[-1],
+                         b"STOPPED " + harness.program_path(path).encode())
+
+    def test_long_title_and_status_are_cut_inside_their_labels_and_title_the_window(self):
+        from overlay_screenshot_e2e import screenshot  # noqa: E402
+        title = "Diktierhilfe f\u00fcr \u00c4rztinnen und \u00c4rzte \u2013 \u00dcberl\u00e4nge"
+        status = "\u0417\u0430\u043f\u0438\u0441 \u0442\u0440\u0438\u0432\u0430\u0454 \u2014 \u0433\u043e\u0432\u043e\u0440\u0456\u0442\u044c"
+        shots = {}
+        for name, args, pattern in [
+                ("default", [], TITLE_PATTERN),
+                ("long", ["--title", title, "--status", status], "^Diktierhilfe")]:
+            live = Live(self, args, pattern)
+            if name == "long":
+                self.assertEqual(xdotool("getwindowname", live.window), title)
+            time.sleep(SETTLE)  # painted, and the silent waveform flat
+            shots[name] = screenshot()
+            code, _, stderr = live.stop()
+            self.assertEqual((code, stderr), (0, b""))
+        long_shot, default = shots["long"], shots["default"]
+        shots["long"].save("overlay-long-texts" + ("" if harness.DPI == 96 else
+                                                   "-dpi%d" % harness.DPI))
+        # Right of the labels: the gap before the waveform and the buttons' columns.
+        outside = [(x, y) for x in list(range(scaled(98), scaled(104))) +
+                   list(range(scaled(440), WIDTH)) for y in range(HEIGHT)]
+        changed = [p for p in outside if long_shot.at(*p) != default.at(*p)]
+        self.assertEqual(changed[:5], [], "nothing spills out of the labels")
+        for why, top, bottom in [("the title", 34, 56), ("the status", 58, 84)]:
+            inked = [(x, y) for x in range(scaled(14), scaled(98))
+                     for y in range(scaled(top), scaled(bottom))
+                     if long_shot.at(x, y) != long_shot.at(0, 0)]
+            last = max(x for x, _ in inked)
+            self.assertGreater(last, scaled(84), why + " runs to the end of its label")
+            # An ellipsis ends it: the last columns hold a dot on the baseline, no letter cut
+            # in two.
+            rows = [y for x, y in inked if x >= last - scaled(1)]
+            self.assertLessEqual(max(rows) - min(rows), scaled(4), why + " ends in dots")
 
 
 class NoDisplay(unittest.TestCase):

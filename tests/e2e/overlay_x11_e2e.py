@@ -28,8 +28,9 @@ class OwnDisplay:
 
     def __init__(self, test, width=1280, height=720, auth=None):
         read_end, write_end = os.pipe()
+        # -noreset: RandR's monitors set by xrandr would go when xrandr disconnects.
         args = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-                "-nolisten", "tcp"] + (["-auth", auth] if auth else [])
+                "-nolisten", "tcp", "-noreset"] + (["-auth", auth] if auth else [])
         self.proc = subprocess.Popen(args, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -54,6 +55,24 @@ class OwnDisplay:
     def overlay_window(self):
         """The id of the window titled "Orlenda" on this display, or ""."""
         return self.xdotool("search", "--name", "^Orlenda$")
+
+    def run(self, *args):
+        return subprocess.run(list(args), capture_output=True, env=self.env, timeout=20)
+
+    def overlay_geometry(self):
+        """(x, y) of the overlay's window on this display, or None."""
+        window = self.overlay_window()
+        if not window:
+            return None
+        fields = dict(line.split("=", 1) for line in
+                      self.xdotool("getwindowgeometry", "--shell", window).splitlines())
+        return int(fields["X"]), int(fields["Y"])
+
+    def pixel(self, x, y):
+        """The colour of one pixel of the screen."""
+        shot = self.run("import", "-window", "root", "-depth", "8", "-crop", "1x1+%d+%d" % (x, y),
+                        "ppm:-").stdout
+        return tuple(shot[-3:])
 
 
 def start_recorder(test, display_name=None):
@@ -83,7 +102,8 @@ def xprop(*args):
 
 
 def send_close_request(window):
-    """Sends the window a WM_DELETE_WINDOW message, as a window manager's close button does."""
+    """Closes the window as a window manager's close button does: a WM_DELETE_WINDOW message
+    when the window lists that protocol in WM_PROTOCOLS, otherwise the client is killed."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -93,6 +113,11 @@ def send_close_request(window):
                                ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                    ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                    ctypes.POINTER(ctypes.c_int)]
+    x11.XKillClient.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFree.argtypes = [ctypes.c_void_p]
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
@@ -106,13 +131,23 @@ def send_close_request(window):
     display = x11.XOpenDisplay(None)
     if not display:
         raise AssertionError("could not open the display to send the close request")
-    event = Event()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = int(window)
-    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    delete_window = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    listed = ctypes.POINTER(ctypes.c_ulong)()
+    count = ctypes.c_int(0)
+    protocols = []
+    if x11.XGetWMProtocols(display, int(window), ctypes.byref(listed), ctypes.byref(count)):
+        protocols = [listed[i] for i in range(count.value)]
+        x11.XFree(listed)
+    if delete_window in protocols:
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(window)
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = delete_window
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    else:
+        x11.XKillClient(display, int(window))
     x11.XSync(display, 0)
     x11.XCloseDisplay(display)
 
@@ -247,6 +282,127 @@ class UnusableDisplay(unittest.TestCase):
             lines = harness.output_lines(done.stdout)
             self.assertEqual((lines[0], lines[-1]), (b"READY", b"STOPPED " + path.encode()), why)
             harness.check_complete_wav(path)
+
+
+    def test_a_server_that_never_answers_holds_up_neither_ready_nor_stop(self):
+        # It accepts the connection and reads nothing: a hung remote display, a stuck Xwayland.
+        display = OwnDisplay(self)
+        display.proc.send_signal(signal.SIGSTOP)
+        path = os.path.join(harness.temp_dir(self), "take.wav")
+        started = time.monotonic()
+        rec = harness.Recorder(["--output", path], display=True, env={"DISPLAY": display.name})
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY\n")
+        self.assertLess(time.monotonic() - started, 2.0, "READY within two seconds")
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(path) > 44 + 3200))
+        samples = stop_promptly_with_warning(self, rec, path)
+        self.assertGreater(len(samples), 1600)
+
+
+def stop_promptly_with_warning(test, rec, path):
+    sent = time.monotonic()
+    rec.send(b"STOP\n")
+    code, stdout, stderr = rec.finish(timeout=10)
+    test.assertLess(time.monotonic() - sent, 3.0, "STOP took that long")
+    test.assertEqual(code, 0)
+    test.assertEqual(harness.output_lines(stdout)[-1], b"STOPPED " + path.encode())
+    test.assertEqual(stderr, harness.WARNING + b"\n", "the overlay's warning alone")
+    return harness.check_complete_wav(path)
+
+
+class NoWindowManager(unittest.TestCase):
+    """On an Xvfb of the test's own, where nothing restacks or places the windows."""
+
+    def test_stays_above_a_window_mapped_later_over_it(self):
+        display = OwnDisplay(self)
+        rec, path = start_recorder(self, display.name)
+        self.assertTrue(harness.wait_until(lambda: display.overlay_geometry() == (722, 552),
+                                           timeout=10), display.overlay_geometry())
+        cover = subprocess.Popen(["xmessage", "-geometry", "900x400+300+300", "over the overlay"],
+                                 env=display.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (cover.kill(), cover.wait()))
+        self.assertTrue(harness.wait_until(
+            lambda: display.xdotool("search", "--name", "^xmessage$") != "", timeout=10))
+        # The confirm button's colour at its place: the overlay shows above the cover.
+        self.assertTrue(harness.wait_until(lambda: display.pixel(722 + 460, 552 + 40) == CONFIRM,
+                                           timeout=5), display.pixel(722 + 460, 552 + 40))
+        self.assertEqual(display.pixel(722 + 2, 552 + 2), BACKGROUND)
+        stop_promptly(self, rec, path, "covered")
+
+
+class Monitors(unittest.TestCase):
+    """RandR monitor layouts on an Xvfb of the test's own: a 3286 x 1080 screen split into a
+    1920 x 1080 monitor on the left and a 1366 x 768 one on its right."""
+
+    def two_monitors(self, primary):
+        display = OwnDisplay(self, width=3286, height=1080)
+        star = {"left": ("*", ""), "right": ("", "*"), None: ("", "")}[primary]
+        # The left monitor takes the screen's output, or a third, whole-screen one remains.
+        for args in (["--setmonitor", star[0] + "LEFT", "1920/508x1080/286+0+0", "screen"],
+                     ["--setmonitor", star[1] + "RIGHT", "1366/361x768/203+1920+0", "none"]):
+            done = display.run("xrandr", *args)
+            self.assertEqual(done.returncode, 0, done.stderr)
+        listed = display.run("xrandr", "--listmonitors").stdout.decode()
+        self.assertIn("Monitors: 2", listed)
+        return display
+
+    def placed_at(self, display, args=(), pointer=(100, 100)):
+        display.xdotool("mousemove", *pointer)
+        path = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", path] + list(args), display=True,
+                               env={"DISPLAY": display.name})
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY\n")
+        self.assertTrue(harness.wait_until(lambda: display.overlay_geometry() is not None,
+                                           timeout=10))
+        place = display.overlay_geometry()
+        stop_promptly(self, rec, path, "on two monitors")
+        return place
+
+    def test_sits_in_the_corner_of_the_primary_monitor_or_the_one_under_the_pointer(self):
+        left_corner, right_corner = (1920 - 558, 1080 - 168), (3286 - 558, 768 - 168)
+        cases = [
+            ("the right monitor is the primary", "right", (), (100, 100), right_corner),
+            ("the left monitor is the primary", "left", (), (2000, 100), left_corner),
+            ("no primary: the first listed", None, (), (2000, 100), left_corner),
+            ("the pointer on the right monitor", "left", ("--overlay-monitor", "cursor"),
+             (2000, 100), right_corner),
+            ("the pointer on the left monitor", "right", ("--overlay-monitor", "cursor"),
+             (100, 100), left_corner),
+            ("at the pointer by choice, the primary by default", "left",
+             ("--overlay-monitor", "primary"), (2000, 100), left_corner),
+        ]
+        for why, primary, args, pointer, corner in cases:
+            display = self.two_monitors(primary)
+            self.assertEqual(self.placed_at(display, args, pointer), corner, why)
+            display.end()
+
+    def test_a_screen_made_smaller_or_a_new_work_area_places_the_overlay_again(self):
+        def shrink(display):
+            # Xvfb's one output cannot follow, and xrandr says so; the screen shrinks all the
+            # same.
+            display.run("xrandr", "--fb", "1280x720")
+            self.assertEqual(display.xdotool("getdisplaygeometry"), "1280 720")
+
+        def new_work_area(display):
+            # As a window manager publishes it when a panel appears.
+            done = display.run("xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
+                               "_NET_WORKAREA", "0,0,1820,1040")
+            self.assertEqual(done.returncode, 0, done.stderr)
+
+        cases = [("the screen made smaller", shrink, (1280 - 558, 720 - 168)),
+                 ("a new work area", new_work_area, (1820 - 558, 1040 - 168))]
+        for why, change, corner in cases:
+            display = OwnDisplay(self, width=1920, height=1080)
+            rec, path = start_recorder(self, display.name)
+            self.assertTrue(harness.wait_until(lambda: display.overlay_geometry() == (1362, 912),
+                                               timeout=10), display.overlay_geometry())
+            change(display)
+            self.assertTrue(harness.wait_until(lambda: display.overlay_geometry() == corner,
+                                               timeout=5), (why, display.overlay_geometry()))
+            stop_promptly(self, rec, path, why)
+            display.end()
 
 
 class LostDisplay(unittest.TestCase):

@@ -1,0 +1,58 @@
+#include "overlay/overlay_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(OverlayOptionsFromCommandLine, Table) {
+  const struct {
+    const char* why;
+    std::vector<const char*> args;
+    OverlayMonitor monitor;
+    std::string title, status, pausedStatus;
+  } cases[] = {
+      {"only --output: today's overlay",
+       {"--output", "x.wav"},
+       OverlayMonitor::Primary,
+       "Orlenda",
+       "Recording",
+       "Paused"},
+      {"each text as given",
+       {"--output", "x.wav", "--title", "Diktat", "--status", "Aufnahme", "--paused-status",
+        "Angehalten", "--overlay-monitor", "cursor"},
+       OverlayMonitor::Cursor,
+       "Diktat",
+       "Aufnahme",
+       "Angehalten"},
+      {"a status alone leaves the paused status as it is",
+       {"--output", "x.wav", "--status", "Aufnahme"},
+       OverlayMonitor::Primary,
+       "Orlenda",
+       "Aufnahme",
+       "Paused"},
+      {"an empty title is the parent's choice",
+       {"--output", "x.wav", "--title", ""},
+       OverlayMonitor::Primary,
+       "",
+       "Recording",
+       "Paused"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"orlenda-recorder"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CommandLine line;
+    std::string bad;
+    ASSERT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line, bad),
+              CommandLineResult::Record)
+        << c.why;
+    const OverlayOptions options = OverlayOptionsFromCommandLine(line);
+    EXPECT_EQ(options.monitor, c.monitor) << c.why;
+    EXPECT_EQ(options.title, c.title) << c.why;
+    EXPECT_EQ(OverlayStatusText(options, false), c.status) << c.why;
+    EXPECT_EQ(OverlayStatusText(options, true), c.pausedStatus) << c.why;
+  }
+}
+
+}  // namespace
