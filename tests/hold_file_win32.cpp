@@ -1,9 +1,10 @@
 // Holds a file open without delete sharing, as an indexer, a virus scanner or a preview does:
 //   orlenda-hold-file PATH MILLISECONDS
-// Opens PATH as soon as it can (for its attributes only, sharing reads and writes but not
-// deletion, so that it can take its hold while the recorder still writes), writes "HELD" on
-// standard output, keeps the handle for MILLISECONDS and exits 0; exits 1 when the file could
-// not be opened within 10 s.
+// Opens PATH for reading, sharing reads and writes but not deletion, as soon as it can: it
+// tries without a pause while another program holds the file without sharing, so it takes its
+// hold the moment the file is closed. Writes "WAITING" on standard output as it starts trying
+// and "HELD" once it holds the file, keeps the handle for MILLISECONDS and exits 0; exits 1
+// when the file could not be opened within 20 s.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,13 +16,13 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const DWORD hold = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
+  std::fputs("WAITING\n", stdout);
+  std::fflush(stdout);
   HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 10000 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    file = CreateFileW(argv[1], FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  while (file == INVALID_HANDLE_VALUE && GetTickCount64() < deadline) {
+    file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      Sleep(1);
-    }
   }
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "cannot open the file: %lu\n", GetLastError());

@@ -37,10 +37,12 @@ ma_result Write(ma_vfs* vfs, ma_vfs_file, const void* data, size_t size, size_t*
   MemoryFile& m = Memory(vfs);
   const size_t room = m.cursor < m.capacity ? m.capacity - m.cursor : 0;
   const size_t n = size < room ? size : room;
-  if (n > 0 && m.bytes.size() < m.cursor + n) {
-    m.bytes.resize(m.cursor + n);
+  if (n > 0) {  // a file with no room: the cursor may point anywhere
+    if (m.bytes.size() < m.cursor + n) {
+      m.bytes.resize(m.cursor + n);
+    }
+    std::memcpy(m.bytes.data() + m.cursor, data, n);
   }
-  std::memcpy(m.bytes.data() + m.cursor, data, n);
   m.log.push_back("write " + std::to_string(n) + " at " + std::to_string(m.cursor));
   m.cursor += n;
   *written = n;

@@ -337,20 +337,25 @@ class UndeletableCancel(unittest.TestCase):
         return proc
 
     def refuse(self, out, seconds):
-        """Makes the system refuse to delete out for `seconds`; returns when it does."""
+        """Makes the system refuse to delete out for `seconds` from the moment the recorder
+        closes it; returns a check to make after the run."""
         if harness.ON_WINDOWS:
+            # The helper takes its hold the moment the recorder closes the file, as an indexer
+            # does: the recorder's first try at the deletion comes just after that.
             holder = subprocess.Popen(
                 [harness.WINE, self.HOLD_FILE_EXE, harness.program_path(out),
                  str(int(seconds * 1000))], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             self.addCleanup(lambda: holder.poll() is None and (holder.kill(), holder.wait()))
-            self.assertEqual(holder.stdout.readline().strip(), b"HELD", holder.stderr.read())
-        else:
-            folder = os.path.dirname(out)
-            os.chmod(folder, 0o555)
-            self.addCleanup(os.chmod, folder, 0o755)
-            restore = threading.Timer(seconds, os.chmod, (folder, 0o755))
-            restore.start()
-            self.addCleanup(restore.cancel)
+            self.assertEqual(holder.stdout.readline().strip(), b"WAITING")
+            return lambda: self.assertEqual(holder.stdout.readline().strip(), b"HELD",
+                                            "the helper never held the file")
+        folder = os.path.dirname(out)
+        os.chmod(folder, 0o555)
+        self.addCleanup(os.chmod, folder, 0o755)
+        restore = threading.Timer(seconds, os.chmod, (folder, 0o755))
+        restore.start()
+        self.addCleanup(restore.cancel)
+        return lambda: None
 
     def test_a_refused_deletion_is_retried_then_reported(self):
         cases = [
@@ -361,7 +366,7 @@ class UndeletableCancel(unittest.TestCase):
             with self.subTest(why):
                 out = os.path.join(harness.temp_dir(self), "take.wav")
                 proc = self.start_recorder(out)
-                self.refuse(out, seconds)
+                held = self.refuse(out, seconds)
                 proc.stdin.write(b"CANCEL\n")
                 proc.stdin.flush()
                 stdout, stderr = proc.communicate(timeout=20)
@@ -370,6 +375,7 @@ class UndeletableCancel(unittest.TestCase):
                 self.assertTrue(stdout.endswith(b"CANCELLED" + EOL), stdout[-80:])
                 warning = b"WARNING the recording could not be deleted: " + self.REFUSED + EOL
                 self.assertEqual(stderr, harness.WARNING + EOL + (warning if stays else b""))
+                held()
                 self.assertEqual(os.path.exists(out), stays)
 
 
