@@ -3,8 +3,9 @@
 // Opens PATH for reading, sharing reads and writes but not deletion, as soon as it can: it
 // tries without a pause while another program holds the file without sharing, so it takes its
 // hold the moment the file is closed. Writes "WAITING" on standard output as it starts trying
-// and "HELD" once it holds the file, keeps the handle for MILLISECONDS and exits 0; exits 1
-// when the file could not be opened within 20 s.
+// and "HELD" once it holds the file, keeps the handle for MILLISECONDS and exits 0. Writes
+// "GONE" and exits 1 when the file was deleted before it could take its hold, and exits 1
+// when it could not open the file within 20 s.
 #include <windows.h>
 
 #include <cstdio>
@@ -23,6 +24,10 @@ int wmain(int argc, wchar_t** argv) {
   while (file == INVALID_HANDLE_VALUE && GetTickCount64() < deadline) {
     file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+      std::fputs("GONE\n", stdout);
+      return 1;
+    }
   }
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "cannot open the file: %lu\n", GetLastError());

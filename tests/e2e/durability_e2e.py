@@ -338,24 +338,31 @@ class UndeletableCancel(unittest.TestCase):
 
     def refuse(self, out, seconds):
         """Makes the system refuse to delete out for `seconds` from the moment the recorder
-        closes it; returns a check to make after the run."""
+        closes it. Returns a function to call after the run, which answers whether the refusal
+        really happened."""
         if harness.ON_WINDOWS:
             # The helper takes its hold the moment the recorder closes the file, as an indexer
-            # does: the recorder's first try at the deletion comes just after that.
+            # does, racing the recorder's first try at the deletion; it nearly always wins.
             holder = subprocess.Popen(
                 [harness.WINE, self.HOLD_FILE_EXE, harness.program_path(out),
                  str(int(seconds * 1000))], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             self.addCleanup(lambda: holder.poll() is None and (holder.kill(), holder.wait()))
+            self.addCleanup(holder.stdout.close)
+            self.addCleanup(holder.stderr.close)
             self.assertEqual(holder.stdout.readline().strip(), b"WAITING")
-            return lambda: self.assertEqual(holder.stdout.readline().strip(), b"HELD",
-                                            "the helper never held the file")
+
+            def held():
+                answer = holder.stdout.readline().strip()
+                self.assertIn(answer, (b"HELD", b"GONE"), holder.stderr.read())
+                return answer == b"HELD"
+            return held
         folder = os.path.dirname(out)
         os.chmod(folder, 0o555)
         self.addCleanup(os.chmod, folder, 0o755)
         restore = threading.Timer(seconds, os.chmod, (folder, 0o755))
         restore.start()
         self.addCleanup(restore.cancel)
-        return lambda: None
+        return lambda: True
 
     def test_a_refused_deletion_is_retried_then_reported(self):
         cases = [
@@ -364,18 +371,23 @@ class UndeletableCancel(unittest.TestCase):
         ]
         for seconds, stays, why in cases:
             with self.subTest(why):
-                out = os.path.join(harness.temp_dir(self), "take.wav")
-                proc = self.start_recorder(out)
-                held = self.refuse(out, seconds)
-                proc.stdin.write(b"CANCEL\n")
-                proc.stdin.flush()
-                stdout, stderr = proc.communicate(timeout=20)
-                harness.check_no_sanitizer_report(stderr)
+                # A run where the helper lost its race never saw a refusal: run it again.
+                for attempt in range(5):
+                    out = os.path.join(harness.temp_dir(self), "take.wav")
+                    proc = self.start_recorder(out)
+                    held = self.refuse(out, seconds)
+                    proc.stdin.write(b"CANCEL\n")
+                    proc.stdin.flush()
+                    stdout, stderr = proc.communicate(timeout=20)
+                    harness.check_no_sanitizer_report(stderr)
+                    if held():
+                        break
+                else:
+                    self.fail("the helper never got its hold on the file")
                 self.assertEqual(proc.returncode, 0)
                 self.assertTrue(stdout.endswith(b"CANCELLED" + EOL), stdout[-80:])
                 warning = b"WARNING the recording could not be deleted: " + self.REFUSED + EOL
                 self.assertEqual(stderr, harness.WARNING + EOL + (warning if stays else b""))
-                held()
                 self.assertEqual(os.path.exists(out), stays)
 
 
