@@ -38,7 +38,7 @@ MAX_SILENT_MS = 5.0
 PHASE_TOLERANCE_SAMPLES = 1.0
 
 TARGETS = {  # native build only
-    "stop_p95_ms": 65.0,
+    "stop_p95_ms": 25.0,  # the file's flush to its device included
     "cpu_per_min": 0.3,
     "rss_mb": 8.0,
     "lost_ms": 150.0,

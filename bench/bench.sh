@@ -23,6 +23,10 @@
 #                          a frequency such as 1031 makes such losses visible as phase jumps.
 #     --keep DIR           keep the WAV files of the last runs in DIR (with --soak, also
 #                          each build's samples as soak-<build>.csv)
+#     --tmpfs              write the WAV files to a tmpfs mounted for the run (needs root)
+#                          instead of a folder on the disk: STOP -> STOPPED includes the flush
+#                          of the file to its device, which costs next to nothing there, so
+#                          the two runs' difference is what the flush costs
 #     --raw FILE           also write the figures of every run to FILE (JSON)
 #     --soak MINUTES       instead: the soak. The recorder builds (native, wine; --only picks)
 #                          record the tone side by side for MINUTES; every 10 s their resident
@@ -46,6 +50,7 @@ rebuild=0
 keep=""
 only=native,overlay,wine,parecord,rec
 soak=""
+tmpfs=0
 bench_args=()
 soak_args=()
 # Paths given on the command line are relative to where the bench was started from.
@@ -59,6 +64,7 @@ while [ $# -gt 0 ]; do
     --keep) keep=$(absolute "${2:?}"); shift 2 ;;
     --only) only=${2:?}; shift 2 ;;
     --soak) soak=${2:?}; shift 2 ;;
+    --tmpfs) tmpfs=1; shift ;;
     --tone-hz) bench_args+=("$1" "${2:?}"); soak_args+=("$1" "$2"); shift 2 ;;
     --runs | --hold | --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
     --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
@@ -135,6 +141,13 @@ work=${keep:-$(mktemp -d "${TMPDIR:-/tmp}/orlenda-bench-XXXXXX")}
 [ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+if [ "$tmpfs" = 1 ]; then
+  work="$work/tmpfs"
+  mkdir -p "$work"
+  mount -t tmpfs -o size=512m tmpfs "$work"
+  trap 'umount "$work"; [ -n "$keep" ] || rm -rf "${work%/tmpfs}"' EXIT
+  echo "bench: the files go to a tmpfs on $work" >&2
+fi
 
 [ -z "$native_exe" ] || echo "bench: native $native_exe" >&2
 [ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2

@@ -1,5 +1,6 @@
 #include "capture/capture.h"
 
+#include "capture/capture_gate.h"
 #include "capture/peak_level.h"
 
 ma_encoder_config MakeEncoderConfig() {
@@ -25,8 +26,12 @@ void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_u
   if (bridge == nullptr || bridge->encoder == nullptr || pInput == nullptr || frameCount == 0) {
     return;
   }
+  if (!EnterCaptureGate(*bridge)) {
+    return;  // the shut-down has the encoder now
+  }
   // The block reaches the file before its level is published; a failed write is not retried.
   ma_encoder_write_pcm_frames(bridge->encoder, pInput, frameCount, nullptr);
   const int32_t level = ComputePeakLevel(static_cast<const int16_t*>(pInput), frameCount);
   bridge->pendingLevel.store(level, std::memory_order_release);
+  LeaveCaptureGate(*bridge);
 }

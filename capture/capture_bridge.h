@@ -5,9 +5,13 @@
 
 #include <miniaudio.h>
 
-// What the capture callback receives as user data. Lives in the driver's scope for longer
-// than the capture device.
+// What the capture callback receives as user data. Lives for longer than the capture device:
+// the driver keeps it process-wide, since a device whose release never returned may still
+// call back at any time.
 struct CaptureBridge {
   ma_encoder* encoder;                // the open WAV encoder; set once, before the device exists
   std::atomic<int32_t> pendingLevel;  // level of the latest block; 0 once the main thread took it
+  // The gate (capture_gate.h): once `closed` is set no callback touches the encoder again.
+  std::atomic<bool> closed{false};
+  std::atomic<int32_t> callbacksInside{0};  // callbacks between entering and leaving the gate
 };

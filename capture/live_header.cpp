@@ -12,15 +12,28 @@ void ComputeLiveSizes(uint64_t dataBytes, uint32_t& riffSize, uint32_t& dataSize
   riffSize = static_cast<uint32_t>(riff < limit ? riff : limit);
 }
 
+// Records a failed write or close; the first one's result is kept.
+static void NoteFailure(LiveHeaderFiles& files, ma_result result) {
+  if (!files.writeFailed.exchange(true)) {
+    files.firstFailure = result != MA_SUCCESS ? result : MA_IO_ERROR;
+  }
+}
+
 static bool WriteU32At(LiveHeaderFiles& files, ma_vfs_file file, uint64_t offset, uint32_t value) {
   const unsigned char bytes[4] = {
       static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
       static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
   size_t written = 0;
-  return ma_vfs_seek(files.inner, file, static_cast<ma_int64>(offset), ma_seek_origin_start) ==
-             MA_SUCCESS &&
-         ma_vfs_write(files.inner, file, bytes, sizeof bytes, &written) == MA_SUCCESS &&
-         written == sizeof bytes;
+  if (ma_vfs_seek(files.inner, file, static_cast<ma_int64>(offset), ma_seek_origin_start) !=
+      MA_SUCCESS) {
+    return false;
+  }
+  const ma_result result = ma_vfs_write(files.inner, file, bytes, sizeof bytes, &written);
+  if (result != MA_SUCCESS || written != sizeof bytes) {
+    NoteFailure(files, result);
+    return false;
+  }
+  return true;
 }
 
 // Writes the sizes for what is on disk now, then puts the position back for the library.
@@ -39,6 +52,7 @@ static void Reset(LiveHeaderFiles& files) {
   files.end = 0;
   files.sizedEnd = 0;
   files.writeFailed.store(false);
+  files.firstFailure = MA_SUCCESS;
 }
 
 static ma_result OnOpen(ma_vfs* vfs, const char* path, ma_uint32 openMode, ma_vfs_file* file) {
@@ -51,8 +65,14 @@ static ma_result OnOpenW(ma_vfs* vfs, const wchar_t* path, ma_uint32 openMode, m
   return ma_vfs_open_w(Layer(vfs).inner, path, openMode, file);
 }
 
+// The library ignores the close's result, which is where the system layer reports a flush
+// that did not reach the device.
 static ma_result OnClose(ma_vfs* vfs, ma_vfs_file file) {
-  return ma_vfs_close(Layer(vfs).inner, file);
+  const ma_result result = ma_vfs_close(Layer(vfs).inner, file);
+  if (result != MA_SUCCESS) {
+    NoteFailure(Layer(vfs), result);
+  }
+  return result;
 }
 
 static ma_result OnRead(ma_vfs* vfs, ma_vfs_file file, void* data, size_t size, size_t* read) {
@@ -64,6 +84,11 @@ static ma_result OnWrite(ma_vfs* vfs, ma_vfs_file file, const void* data, size_t
   LiveHeaderFiles& files = Layer(vfs);
   size_t written = 0;
   const ma_result result = ma_vfs_write(files.inner, file, data, size, &written);
+  // Any write that falls short counts, the header's included: the library ignores a short
+  // header, which would leave a file that is no WAV.
+  if (result != MA_SUCCESS || written < size) {
+    NoteFailure(files, result);
+  }
   // Only samples are appended; the library's rewrite of the sizes at the end is no append.
   const bool appending = files.cursor == files.end;
   files.cursor += written;
@@ -71,9 +96,6 @@ static ma_result OnWrite(ma_vfs* vfs, ma_vfs_file file, const void* data, size_t
     files.end = files.cursor;
   }
   if (appending && files.end >= kWavHeaderBytes) {
-    if (written < size) {
-      files.writeFailed.store(true);
-    }
     // The first time as soon as the header is complete: the library's placeholder sizes
     // are not those of an empty file.
     if (files.sizedEnd < kWavHeaderBytes || files.end - files.sizedEnd >= kHeaderRefreshBytes) {

@@ -26,7 +26,11 @@ struct LiveHeaderFiles {
   uint64_t cursor;                // where the library's next write goes
   uint64_t end;                   // the bytes in the file
   uint64_t sizedEnd;              // `end` when the header's sizes were last brought up to date
-  std::atomic<bool> writeFailed;  // an appended block was not written in full
+  std::atomic<bool> writeFailed;  // a write fell short, anywhere in the file, or the close failed
+  // The result of the first write that fell short (MA_IO_ERROR for a short count without an
+  // error). Written once, by the thread that writes; read by the one that opened the file
+  // once the encoder's open has returned.
+  ma_result firstFailure;
 };
 
 // Sets up the layer over `inner`; pass &files as the encoder's ma_vfs.

@@ -6,11 +6,25 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 
 #include "capture/system_result.h"
 
 static int Descriptor(ma_vfs_file file) {
   return static_cast<int>(reinterpret_cast<intptr_t>(file));
+}
+
+// Puts a new file's name in its folder on the device, so that a power cut while recording
+// cannot lose the whole file. Best effort: some file systems cannot sync a folder.
+static void SyncFolderOf(const char* path) {
+  const std::string name(path);
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
 }
 
 static ma_result OpenSystemFile(ma_vfs*, const char* path, ma_uint32 openMode, ma_vfs_file* file) {
@@ -21,12 +35,27 @@ static ma_result OpenSystemFile(ma_vfs*, const char* path, ma_uint32 openMode, m
   if (fd < 0) {
     return ResultFromErrno(errno);
   }
+  SyncFolderOf(path);
   *file = reinterpret_cast<ma_vfs_file>(static_cast<intptr_t>(fd));
   return MA_SUCCESS;
 }
 
+// The samples and the final sizes go to the device before the file counts as complete: a
+// close alone leaves them in the system's cache, where a power cut loses them. A failure of
+// either is reported; EINTR from close is no failure on Linux (the descriptor is gone).
 static ma_result CloseSystemFile(ma_vfs*, ma_vfs_file file) {
-  return close(Descriptor(file)) == 0 ? MA_SUCCESS : ResultFromErrno(errno);
+  const int fd = Descriptor(file);
+  int error = 0;
+  while (fdatasync(fd) != 0) {
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  if (close(fd) != 0 && errno != EINTR && error == 0) {
+    error = errno;
+  }
+  return error == 0 ? MA_SUCCESS : ResultFromErrno(error);
 }
 
 static ma_result ReadSystemFile(ma_vfs*, ma_vfs_file, void*, size_t, size_t* bytesRead) {

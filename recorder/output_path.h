@@ -24,6 +24,7 @@ bool FindOutputFile(int argc, char** argv, int index, OutputPath& path);
 ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
                             const ma_encoder_config& config, ma_encoder& encoder);
 
-// Deletes the output file through the same form of the path that opened it; every failure
-// (missing, in use, no permission) is ignored.
-void RemoveOutputFile(const OutputPath& path);
+// Deletes the output file through the same form of the path that opened it. Returns 0 when
+// the file is gone (a file that was already missing included), else the system's error
+// (errno; on Windows GetLastError).
+int RemoveOutputFile(const OutputPath& path);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 bool FindOutputFile(int argc, char** argv, int index, OutputPath& path) {
   path.forParent = index > 0 && index < argc ? argv[index] : "";
   return !path.forParent.empty();
@@ -12,6 +14,6 @@ ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
   return ma_encoder_init_vfs(&files, path.forParent.c_str(), &config, &encoder);
 }
 
-void RemoveOutputFile(const OutputPath& path) {
-  unlink(path.forParent.c_str());
+int RemoveOutputFile(const OutputPath& path) {
+  return unlink(path.forParent.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }

@@ -53,11 +53,21 @@ ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
   return MA_SUCCESS;
 }
 
-void RemoveOutputFile(const OutputPath& path) {
-  if (!DeleteFileW(path.wide.c_str())) {
-    const std::wstring longForm = LongForm(path.wide);
-    if (!longForm.empty()) {
-      DeleteFileW(longForm.c_str());
-    }
+static bool Gone(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+int RemoveOutputFile(const OutputPath& path) {
+  if (DeleteFileW(path.wide.c_str())) {
+    return 0;
   }
+  DWORD error = GetLastError();
+  const std::wstring longForm = LongForm(path.wide);
+  if (!longForm.empty()) {
+    if (DeleteFileW(longForm.c_str())) {
+      return 0;
+    }
+    error = GetLastError();
+  }
+  return Gone(error) ? 0 : static_cast<int>(error);
 }

@@ -69,3 +69,9 @@ void WriteErrorWithResult(const char* text, int result) {
 void WriteWarningLine(const char* text) {
   WriteDiagnostic("WARNING ", text, "");
 }
+
+void WriteWarningWithNumber(const char* text, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", number);
+  WriteDiagnostic("WARNING ", text, digits);
+}

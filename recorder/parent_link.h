@@ -27,3 +27,4 @@ void WriteCancelled();
 void WriteErrorLine(const char* text);
 void WriteErrorWithResult(const char* text, int result);  // "ERROR <text><result>\n"
 void WriteWarningLine(const char* text);
+void WriteWarningWithNumber(const char* text, int number);  // "WARNING <text><number>\n"

@@ -7,64 +7,63 @@
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/capture_gate.h"
 #include "capture/level_meter.h"
 #include "capture/live_header.h"
 #include "capture/system_files.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_options.h"
 #include "overlay/overlay_state.h"
+#include "recorder/cancel_removal.h"
 #include "recorder/command_line.h"
 #include "recorder/command_reader.h"
 #include "recorder/device_list.h"
+#include "recorder/device_release.h"
 #include "recorder/output_path.h"
 #include "recorder/output_writer.h"
 #include "recorder/parent_link.h"
 #include "recorder/platform.h"
+#include "recorder/recording_file.h"
 #include "recorder/scoped_audio.h"
 #include "recorder/stop_reason.h"
 #include "recorder/stop_request.h"
+#include "recorder/tick_wait.h"
 #include "recorder/usage.h"
+#include "recorder/write_failure_notice.h"
 
 // Process-wide, not on the driver's stack: the command reader may still be blocked in a
 // read when the process ends, and a signal may come at any time.
 static StopReason gStopReason(StopValue::None);
 static std::atomic<bool> gReaderFinished(false);
+// Process-wide too: the audio library's thread of a device whose release never returned may
+// still call back, and finds the gate closed here.
+static CaptureBridge gBridge;
 
 CaptureCalls LibraryCaptureCalls() {
   CaptureCalls calls;
   calls.initDevice = ma_device_init;
   calls.startDevice = ma_device_start;
+  calls.stopDevice = ma_device_stop;
+  calls.files = SystemFiles();
   return calls;
 }
 
-// Sleeps until 50 ms after now on the monotonic clock, again after any early wake-up.
+// Waits until 50 ms after now on the monotonic clock, or until a stop reason is set.
 static void SleepOneTick() {
-  typedef std::chrono::steady_clock Clock;
-  const Clock::time_point now = Clock::now();
-  const Clock::duration tick = std::chrono::milliseconds(50);
-  const Clock::time_point deadline =
-      now < Clock::time_point::max() - tick ? now + tick : Clock::time_point::max();
-  for (Clock::time_point t = now; t < deadline; t = Clock::now()) {
-    std::this_thread::sleep_for(std::chrono::ceil<std::chrono::milliseconds>(deadline - t));
-  }
+  WaitForTick(std::chrono::milliseconds(50));
 }
 
 // Ticks until a command or a stop request sets a reason; returns it.
 static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
                              const LiveHeaderFiles& files) {
   int32_t lastReportedLevel = -1;
-  bool writeFailureReported = false;
   for (;;) {
     const StopValue reason = stopReason.load();
     if (reason != StopValue::None) {
       return reason;
     }
     PumpWindowMessages();
-    if (!writeFailureReported && files.writeFailed.load()) {
-      WriteWarningLine(
-          "writing the recording failed; the file keeps the audio written before the failure");
-      writeFailureReported = true;
-    }
+    ReportWriteFailureOnce(files);
     const int32_t taken = AdvanceLevelMeter(bridge, gOverlayState);
     RequestOverlayRepaint();
     if (LevelLineDue(taken, lastReportedLevel)) {
@@ -78,6 +77,7 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
 static void ReadCommandsThenFinish(StopReason* stopReason) {
   ReadCommands(*stopReason);
   gReaderFinished.store(true);
+  WakeTick();
 }
 
 // Reads the command line into `line`. Returns the exit code of a run that ends here (help,
@@ -113,12 +113,14 @@ static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
 struct Recording {
   ScopedCaptureDevice* device;
   ScopedEncoder* encoder;
+  CaptureBridge* bridge;
+  ma_result (*stopDevice)(ma_device*);
 };
 
 // The session is ending and the system ends the process next: complete the file now.
 static void FinishRecordingNow(void* context) {
   Recording* recording = static_cast<Recording*>(context);
-  recording->device->close();
+  ReleaseCaptureDevice(*recording->device, *recording->bridge, recording->stopDevice);
   recording->encoder->close();
 }
 
@@ -137,19 +139,19 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
 
   // Declared before the encoder, which writes through it until it is closed.
   LiveHeaderFiles files;
-  InitLiveHeaderFiles(files, SystemFiles());
+  InitLiveHeaderFiles(files, calls.files);
   ScopedEncoder encoder;
   const ma_encoder_config encoderConfig = MakeEncoderConfig();
-  ma_result result = OpenOutputEncoder(outputPath, files, encoderConfig, encoder.encoder);
-  encoder.initialised = result == MA_SUCCESS;
+  ma_result result = OpenRecordingFile(outputPath, files, encoderConfig, encoder);
   if (result != MA_SUCCESS) {
     WriteErrorWithResult("encoder init failed: ", result);
     return 3;
   }
 
-  CaptureBridge bridge;
+  CaptureBridge& bridge = gBridge;
   bridge.encoder = &encoder.encoder;
   bridge.pendingLevel.store(0);
+  OpenCaptureGate(bridge);
 
   ScopedCaptureDevice device;
   const ma_device_config deviceConfig = MakeCaptureConfig(encoder.encoder, &bridge);
@@ -175,9 +177,10 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
 
   StopReason& stopReason = gStopReason;
   stopReason.store(StopValue::None);
+  OpenTickWake();
   AttachStopRequests(&stopReason);
   InstallStopSignals();
-  Recording recording = {&device, &encoder};
+  Recording recording = {&device, &encoder, &bridge, calls.stopDevice};
   SetSessionEndHandler(FinishRecordingNow, &recording);
   std::thread reader;
   try {
@@ -186,7 +189,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     // Without the reader nothing could ever end the recording: finish the file cleanly and
     // give up, rather than let the process die with a header that was never completed.
     SetSessionEndHandler(nullptr, nullptr);
-    device.close();
+    ReleaseCaptureDevice(device, bridge, calls.stopDevice);
     encoder.close();
     RemoveOutputFile(outputPath);
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
@@ -203,7 +206,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
 
   DestroyOverlay();
   SetSessionEndHandler(nullptr, nullptr);
-  device.close();
+  ReleaseCaptureDevice(device, bridge, calls.stopDevice);
   encoder.close();
   // A reason that came from a signal or the overlay leaves the reader blocked in a read of
   // an input that stays open. It holds no lock and touches nothing but process-wide
@@ -214,9 +217,10 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     reader.detach();
   }
   if (reason == StopValue::Cancel) {
-    RemoveOutputFile(outputPath);
+    RemoveCancelledRecording(outputPath);
     WriteCancelled();
   } else {
+    ReportWriteFailureOnce(files);  // a failure in the last tick, the flush or the close
     WriteStopped(outputPath.forParent);
   }
   FinishOutputWriter();

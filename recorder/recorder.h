@@ -4,14 +4,17 @@
 
 #include <miniaudio.h>
 
-// The two capture device calls whose failures end the start-up with their own exit codes.
-// A seam: the program uses the audio library's own; a test build can make either fail.
+// The capture device calls and the file layer under the recording. A seam: the program uses
+// the audio library's own and the system's files; a test build can make a call fail or hang,
+// or a write fail.
 struct CaptureCalls {
   ma_result (*initDevice)(ma_context* context, const ma_device_config* config, ma_device* device);
   ma_result (*startDevice)(ma_device* device);
+  ma_result (*stopDevice)(ma_device* device);  // at the shut-down, before the device's release
+  ma_vfs* files;                               // the layer under the live header (SystemFiles)
 };
 
-// The audio library's own device calls.
+// The audio library's own device calls and the system's files.
 CaptureCalls LibraryCaptureCalls();
 
 // The whole run: reads the command line, records until the parent stops or cancels, and

@@ -27,23 +27,30 @@ struct ScopedEncoder {
   }
 };
 
-// Owns the capture device; close() (also run by the destructor) uninitialises it once, which
-// stops a running capture and returns only when no callback runs or will run.
+// Owns the capture device; close() (also run by the destructor) stops it and uninitialises
+// it once, and returns only when no callback runs or will run. The device itself lives on
+// the heap: a release that never returns (ReleaseCaptureDevice) abandons it there, since the
+// audio library's thread may still use it.
 struct ScopedCaptureDevice {
-  ma_device device;
+  ma_device& device;
   bool initialised;
+  bool abandoned;  // given up to a release that did not return; never freed
 
-  ScopedCaptureDevice() : initialised(false) {
-    std::memset(&device, 0, sizeof device);
-  }
+  ScopedCaptureDevice() : device(*new ma_device()), initialised(false), abandoned(false) {}
   ~ScopedCaptureDevice() {
     close();
+    if (!abandoned) {
+      delete &device;
+    }
   }
   ScopedCaptureDevice(const ScopedCaptureDevice&) = delete;
   ScopedCaptureDevice& operator=(const ScopedCaptureDevice&) = delete;
 
   void close() {
     if (initialised) {
+      // Stopping first wakes a back-end loop that waits for audio: uninit alone may wait for
+      // ever when the audio server has gone (PulseAudio).
+      ma_device_stop(&device);
       ma_device_uninit(&device);
       initialised = false;
     }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "recorder/tick_wait.h"
+
 static std::atomic<StopReason*> gStopTarget(nullptr);
 static SessionEndHandler gSessionEndHandler = nullptr;
 static void* gSessionEndContext = nullptr;
@@ -15,6 +17,7 @@ void RequestStop() {
   if (target != nullptr) {
     SetReasonOnce(*target, StopValue::Stop);
   }
+  WakeTick();
 }
 
 void SetSessionEndHandler(SessionEndHandler handler, void* context) {

@@ -9,7 +9,8 @@
 // The driver's reason, which every later request sets; null ends the requests.
 void AttachStopRequests(StopReason* stopReason);
 
-// Sets Stop unless a reason is set. Safe in a signal handler and from any thread.
+// Sets Stop unless a reason is set, and wakes the main loop's wait. Safe in a signal handler
+// and from any thread.
 void RequestStop();
 
 // The system is about to end the process (the user's session ends): the handler, which the

@@ -4,7 +4,6 @@
 # Type STOP (keep the file) or CANCEL (delete it) and Enter to end, or press Ctrl-D or Ctrl-C.
 # --windows runs the Windows build under Wine instead of the native one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 platform=linux
 if [ "${1:-}" = "--windows" ]; then platform=windows; shift; fi
@@ -13,7 +12,9 @@ if [ $# -lt 1 ]; then
   exit 2
 fi
 output=$1
+# A relative path names a file in the caller's folder, not in the repository's.
 case "$output" in /*) ;; *) output="$PWD/$output" ;; esac
+cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh >/dev/null
 cmake --preset "$platform" >/dev/null

@@ -68,6 +68,7 @@ TEST(ScanCommandBytes, Table) {
       {"lower case ignored", "stop\ncancel\nCANCEL\n", StopValue::Cancel},
       {"space before ignored", " STOP\nCANCEL\n", StopValue::Cancel},
       {"space after ignored", "CANCEL \nSTOP\n", StopValue::Stop},
+      {"space after stop ignored too", "STOP \nCANCEL\n", StopValue::Cancel},
       {"a longer word ignored", "STOPPED\nCANCEL\n", StopValue::Cancel},
       {"a command word inside a longer line", "xSTOP\nCANCELx\nSTOP\n", StopValue::Stop},
       {"a long line that ends in a command word", "0123456789CANCEL\nSTOP\n", StopValue::Stop},

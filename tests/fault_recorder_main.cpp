@@ -1,23 +1,42 @@
-// The recorder with its capture device calls replaced on request, to reach the device
-// failure paths that the audio library's null back-end never takes:
-//   --fail-init CODE   ma_device_init fails with CODE
-//   --fail-start CODE  ma_device_init succeeds, ma_device_start fails with CODE
-//   --show-paused      the overlay shows the take as paused from the start
+// The recorder with its capture device calls and its file layer replaced on request, to reach
+// the failure paths that a working audio system and disk never take:
+//   --fail-init CODE       ma_device_init fails with CODE
+//   --fail-start CODE      ma_device_init succeeds, ma_device_start fails with CODE
+//   --hang-stop            the device's stop at the shut-down never returns
+//   --full-at-stop         from the shut-down's device stop on, every write that would grow
+//                          the file fails as on a full disk (rewrites of the header do not),
+//                          and the stop waits a few blocks' time before it goes on
+//   --fail-close           the file's final flush and close reports a failure
+//   --fast-capture         the test back-end (fast_capture_backend.h) instead of the system's
+//   --show-paused          the overlay shows the take as paused from the start
 // CODE must lie in the result type's range (-512 to 511).
 // Every other argument reaches the recorder unchanged.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "capture/system_files.h"
 #include "overlay/overlay_state.h"
 #include "recorder/recorder.h"
+#include "tests/fast_capture_backend.h"
 
 static ma_result gInitResult = MA_SUCCESS;
 static ma_result gStartResult = MA_SUCCESS;
+static bool gHangStop = false;
+static bool gFullAtStop = false;
+static bool gFailClose = false;
+static bool gFastCapture = false;
+static std::atomic<bool> gFull(false);
 
 static ma_result FailingInit(ma_context* context, const ma_device_config* config,
                              ma_device* device) {
   if (gInitResult != MA_SUCCESS) {
     return gInitResult;
+  }
+  if (gFastCapture) {
+    return InitFastCaptureDevice(config, device);
   }
   return ma_device_init(context, config, device);
 }
@@ -29,21 +48,83 @@ static ma_result FailingStart(ma_device* device) {
   return ma_device_start(device);
 }
 
+static ma_result FaultyStop(ma_device* device) {
+  if (gHangStop) {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+  }
+  if (gFullAtStop) {
+    gFull.store(true);
+    // Blocks keep coming meanwhile, well within the shut-down's wait for the stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  }
+  return ma_device_stop(device);
+}
+
+// The system's files, with the faults above.
+static ma_vfs* System() {
+  return SystemFiles();
+}
+static ma_result OnOpen(ma_vfs*, const char* path, ma_uint32 mode, ma_vfs_file* file) {
+  return ma_vfs_open(System(), path, mode, file);
+}
+static ma_result OnOpenW(ma_vfs*, const wchar_t* path, ma_uint32 mode, ma_vfs_file* file) {
+  return ma_vfs_open_w(System(), path, mode, file);
+}
+static ma_result OnClose(ma_vfs*, ma_vfs_file file) {
+  const ma_result result = ma_vfs_close(System(), file);
+  return gFailClose ? MA_IO_ERROR : result;
+}
+static ma_result OnRead(ma_vfs*, ma_vfs_file file, void* data, size_t size, size_t* read) {
+  return ma_vfs_read(System(), file, data, size, read);
+}
+static ma_result OnWrite(ma_vfs*, ma_vfs_file file, const void* data, size_t size,
+                         size_t* written) {
+  ma_int64 at = 0;
+  ma_file_info info;
+  if (gFull.load() && ma_vfs_tell(System(), file, &at) == MA_SUCCESS &&
+      ma_vfs_info(System(), file, &info) == MA_SUCCESS &&
+      static_cast<ma_uint64>(at) + size > info.sizeInBytes) {
+    *written = 0;
+    return MA_NO_SPACE;
+  }
+  return ma_vfs_write(System(), file, data, size, written);
+}
+static ma_result OnSeek(ma_vfs*, ma_vfs_file file, ma_int64 offset, ma_seek_origin origin) {
+  return ma_vfs_seek(System(), file, offset, origin);
+}
+static ma_result OnTell(ma_vfs*, ma_vfs_file file, ma_int64* cursor) {
+  return ma_vfs_tell(System(), file, cursor);
+}
+static ma_result OnInfo(ma_vfs*, ma_vfs_file file, ma_file_info* info) {
+  return ma_vfs_info(System(), file, info);
+}
+
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--show-paused") == 0) {
+    if (i + 1 < argc && std::strcmp(argv[i], "--fail-init") == 0) {
+      gInitResult = static_cast<ma_result>(std::atoi(argv[i + 1]));
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--fail-start") == 0) {
+      gStartResult = static_cast<ma_result>(std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--hang-stop") == 0) {
+      gHangStop = true;
+    } else if (std::strcmp(argv[i], "--full-at-stop") == 0) {
+      gFullAtStop = true;
+    } else if (std::strcmp(argv[i], "--fail-close") == 0) {
+      gFailClose = true;
+    } else if (std::strcmp(argv[i], "--fast-capture") == 0) {
+      gFastCapture = true;
+    } else if (std::strcmp(argv[i], "--show-paused") == 0) {
       gOverlayState.paused = true;
     }
   }
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--fail-init") == 0) {
-      gInitResult = static_cast<ma_result>(std::atoi(argv[i + 1]));
-    } else if (std::strcmp(argv[i], "--fail-start") == 0) {
-      gStartResult = static_cast<ma_result>(std::atoi(argv[i + 1]));
-    }
-  }
-  CaptureCalls calls;
+  static ma_vfs_callbacks faultyFiles = {OnOpen,  OnOpenW, OnClose, OnRead,
+                                         OnWrite, OnSeek,  OnTell,  OnInfo};
+  CaptureCalls calls = LibraryCaptureCalls();
   calls.initDevice = FailingInit;
   calls.startDevice = FailingStart;
+  calls.stopDevice = FaultyStop;
+  calls.files = &faultyFiles;
   return RunRecorderWith(argc, argv, calls);
 }

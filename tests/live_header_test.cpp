@@ -37,10 +37,12 @@ ma_result Write(ma_vfs* vfs, ma_vfs_file, const void* data, size_t size, size_t*
   MemoryFile& m = Memory(vfs);
   const size_t room = m.cursor < m.capacity ? m.capacity - m.cursor : 0;
   const size_t n = size < room ? size : room;
-  if (m.bytes.size() < m.cursor + n) {
-    m.bytes.resize(m.cursor + n);
+  if (n > 0) {  // a file with no room: the cursor may point anywhere
+    if (m.bytes.size() < m.cursor + n) {
+      m.bytes.resize(m.cursor + n);
+    }
+    std::memcpy(m.bytes.data() + m.cursor, data, n);
   }
-  std::memcpy(m.bytes.data() + m.cursor, data, n);
   m.log.push_back("write " + std::to_string(n) + " at " + std::to_string(m.cursor));
   m.cursor += n;
   *written = n;
@@ -123,7 +125,8 @@ TEST(LiveHeader, TheSizesFollowTheSamplesWithinAQuarterSecond) {
       take.WriteBlock(frames);
       const uint32_t onDisk = static_cast<uint32_t>(take.memory.bytes.size() - 44);
       const uint32_t data = take.CheckValid();
-      ASSERT_LT(onDisk - data, kHeaderRefreshBytes) << "round " << round << ", " << frames;
+      // The quarter second of 16-bit mono at 16 kHz that a killed recorder may lose.
+      ASSERT_LT(onDisk - data, 8000u) << "round " << round << ", " << frames;
       // The library's position is kept: it is at the end again.
       ASSERT_EQ(take.memory.cursor, take.memory.bytes.size());
     }
@@ -176,6 +179,32 @@ TEST(LiveHeader, AFullDiskLeavesAValidWavOfWhatFitted) {
     EXPECT_EQ(U32(take.memory.bytes, 40), fitted) << c.why << ": D counts only what fitted";
     EXPECT_EQ(take.memory.bytes.size(), c.capacity) << c.why;
   }
+}
+
+TEST(LiveHeader, AHeaderThatDoesNotFitIsAFailedWrite) {
+  // The library reports success for such an open; the layer must not.
+  for (size_t capacity : {0, 1, 20, 43}) {
+    MemoryFile memory;
+    memory.callbacks = {Open, nullptr, Close, nullptr, Write, Seek, Tell, nullptr};
+    memory.capacity = capacity;
+    LiveHeaderFiles files;
+    InitLiveHeaderFiles(files, &memory);
+    ma_encoder encoder;
+    const ma_encoder_config config = MakeEncoderConfig();
+    ASSERT_EQ(ma_encoder_init_vfs(&files, "full.wav", &config, &encoder), MA_SUCCESS);
+    EXPECT_TRUE(files.writeFailed.load()) << capacity << " bytes of room";
+    EXPECT_EQ(files.firstFailure, MA_NO_SPACE) << capacity << " bytes of room";
+    ma_encoder_uninit(&encoder);
+  }
+}
+
+TEST(LiveHeader, AFailedCloseIsAFailedWrite) {
+  Take take;
+  take.WriteBlock(400);
+  EXPECT_FALSE(take.files.writeFailed.load());
+  take.memory.callbacks.onClose = [](ma_vfs*, ma_vfs_file) { return MA_IO_ERROR; };
+  ma_encoder_uninit(&take.encoder);
+  EXPECT_TRUE(take.files.writeFailed.load()) << "a flush that did not reach the disk";
 }
 
 TEST(LiveHeader, SizesAreCappedAtTheFormatsLimit) {

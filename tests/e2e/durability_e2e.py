@@ -2,8 +2,10 @@
 a full disk, the usual signals, a parent that does not read its pipe, made-up samples at the
 start, names that only the wide-character calls get right, closed standard streams."""
 
+import ctypes
 import fcntl
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -37,6 +39,32 @@ def start(test, out, **kwargs):
     return rec
 
 
+def small_tmpfs(test, size):
+    """A fresh tmpfs of `size` (mount's notation, "64k") on a temporary folder; skips the test
+    where it cannot be mounted (it needs root)."""
+    folder = harness.temp_dir(test)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        test.skipTest("cannot mount a small tmpfs here (needs root): %r" % mounted.stderr)
+    test.addCleanup(subprocess.run, ["umount", folder])
+    return folder
+
+
+def fill(folder):
+    """Fills the file system of folder to the last byte."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        for size in (4096, 1):
+            try:
+                while os.write(fd, b"\0" * size) == size:
+                    pass
+            except OSError:
+                pass
+    finally:
+        os.close(fd)
+
+
 def sound(test, player):
     test.addCleanup(harness.stop_sound, player)
     return player
@@ -62,12 +90,7 @@ class Killed(unittest.TestCase):
 
 class FullDisk(unittest.TestCase):
     def test_a_full_disk_leaves_a_valid_wav_of_what_fitted_and_says_so_once(self):
-        folder = harness.temp_dir(self)
-        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
-                                 capture_output=True)
-        if mounted.returncode != 0:
-            self.skipTest("cannot mount a small tmpfs here (needs root): %r" % mounted.stderr)
-        self.addCleanup(subprocess.run, ["umount", folder])
+        folder = small_tmpfs(self, "64k")
         out = os.path.join(folder, "take.wav")
         rec = start(self, out)
         # 64 KB hold about two seconds; record on well past that.
@@ -80,6 +103,67 @@ class FullDisk(unittest.TestCase):
         self.assertEqual(stderr, harness.WARNING + EOL + WRITE_FAILED + EOL)
         samples = harness.check_complete_wav(out)
         self.assertGreater(len(samples) * 2, 60000 - 44, "what fitted must be kept")
+
+
+    def test_a_disk_full_before_the_start_is_no_recording(self):
+        # No room for the header: the library would report success and leave a 0-byte file.
+        folder = small_tmpfs(self, "64k")
+        fill(folder)
+        out = os.path.join(folder, "take.wav")
+        code, stdout, stderr = harness.run(["--output", harness.program_path(out)],
+                                           stdin=b"STOP\n")
+        self.assertEqual((code, stdout), (3, b""))
+        self.assertEqual(stderr, b"ERROR encoder init failed: -18" + EOL)
+        self.assertFalse(os.path.exists(out), "a file that is no WAV was left behind")
+
+    @unittest.skipIf(harness.ON_WINDOWS, "a POSIX file-size limit")
+    def test_a_file_size_limit_is_a_failed_write_not_the_end_of_the_process(self):
+        # Set in the child before exec, as a shell's ulimit -f would; the audio library's
+        # shared memory set-up meets the limit first, so the signal must not kill.
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        limit = 65536
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        proc = subprocess.Popen([harness.EXE, "--output", out], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                                preexec_fn=limited)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) >= limit, 15),
+                        "the file stayed at %d bytes" % harness.file_size(out))
+        time.sleep(0.5)
+        stdout, stderr = proc.communicate(b"STOP\n", timeout=20)
+        harness.check_no_sanitizer_report(stderr)
+        self.assertEqual(proc.returncode, 0)
+        lines = harness.output_lines(stdout)
+        self.assertEqual((lines[0], lines[-1]), (b"READY", b"STOPPED " + out.encode()))
+        self.assertEqual(stderr, harness.WARNING + EOL + WRITE_FAILED + EOL)
+        harness.check_complete_wav(out)
+        self.assertEqual(harness.file_size(out), limit)
+
+    def test_a_failure_at_the_very_end_is_still_reported_once(self):
+        # The main loop has already made its last check when these happen.
+        cases = [("--full-at-stop", "the disk fills in the tick that STOP ends"),
+                 ("--fail-close", "the final flush and close fail")]
+        folder = harness.temp_dir(self)
+        for option, why in cases:
+            with self.subTest(why):
+                out = os.path.join(folder, "take%s.wav" % option)
+                rec = harness.Recorder([option, "--output", harness.program_path(out)],
+                                       exe=harness.FAULT_EXE)
+                self.addCleanup(rec.kill)
+                self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+                self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 3200))
+                rec.send(b"STOP\n")
+                code, stdout, stderr = rec.finish()
+                self.assertEqual(code, 0)
+                self.assertTrue(stdout.endswith(
+                    b"STOPPED " + harness.program_path(out).encode() + EOL), stdout[-80:])
+                self.assertEqual(stderr, harness.WARNING + EOL + WRITE_FAILED + EOL)
+                harness.check_complete_wav(out)
 
 
 class Signals(unittest.TestCase):
@@ -220,6 +304,91 @@ class Samples(unittest.TestCase):
             longest = max(longest, run)
         self.assertLess(longest, 8, "a run of %d zeros in the first 0.1 s" % longest)
         self.assertGreater(max(abs(s) for s in first[:160]), 8000, "the tone is not there")
+
+
+def without_permission_overrides():
+    """Before exec: drops root's power to ignore a folder's permissions, so that a folder
+    without write permission refuses the recorder as it would any user's program. Does
+    nothing for a user who never had that power."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    for capability in (1, 2, 3):  # CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER
+        libc.prctl(24, capability, 0, 0, 0)  # PR_CAPBSET_DROP
+
+
+class UndeletableCancel(unittest.TestCase):
+    """CANCEL when the system refuses the deletion: on Windows another program holds the file
+    open without delete sharing; natively the folder is not writable."""
+
+    HOLD_FILE_EXE = os.environ.get("ORLENDA_HOLD_FILE_EXE", "")
+    # The system's error as the WARNING carries it.
+    REFUSED = b"32" if harness.ON_WINDOWS else b"13"  # a sharing violation; EACCES
+
+    def start_recorder(self, out):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        proc = subprocess.Popen(harness.command(["--output", harness.program_path(out)]),
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env,
+                                preexec_fn=None if harness.ON_WINDOWS
+                                else without_permission_overrides)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.assertEqual(proc.stdout.readline(), b"READY" + EOL)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 3200))
+        return proc
+
+    def refuse(self, out, seconds):
+        """Makes the system refuse to delete out for `seconds` from the moment the recorder
+        closes it. Returns a function to call after the run, which answers whether the refusal
+        really happened."""
+        if harness.ON_WINDOWS:
+            # The helper takes its hold the moment the recorder closes the file, as an indexer
+            # does, racing the recorder's first try at the deletion; it nearly always wins.
+            holder = subprocess.Popen(
+                [harness.WINE, self.HOLD_FILE_EXE, harness.program_path(out),
+                 str(int(seconds * 1000))], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.addCleanup(lambda: holder.poll() is None and (holder.kill(), holder.wait()))
+            self.addCleanup(holder.stdout.close)
+            self.addCleanup(holder.stderr.close)
+            self.assertEqual(holder.stdout.readline().strip(), b"WAITING")
+
+            def held():
+                answer = holder.stdout.readline().strip()
+                self.assertIn(answer, (b"HELD", b"GONE"), holder.stderr.read())
+                return answer == b"HELD"
+            return held
+        folder = os.path.dirname(out)
+        os.chmod(folder, 0o555)
+        self.addCleanup(os.chmod, folder, 0o755)
+        restore = threading.Timer(seconds, os.chmod, (folder, 0o755))
+        restore.start()
+        self.addCleanup(restore.cancel)
+        return lambda: True
+
+    def test_a_refused_deletion_is_retried_then_reported(self):
+        cases = [
+            (0.3, False, "a brief refusal: deleted on a later try"),
+            (5.0, True, "a refusal that lasts: the WARNING, then CANCELLED"),
+        ]
+        for seconds, stays, why in cases:
+            with self.subTest(why):
+                # A run where the helper lost its race never saw a refusal: run it again.
+                for attempt in range(5):
+                    out = os.path.join(harness.temp_dir(self), "take.wav")
+                    proc = self.start_recorder(out)
+                    held = self.refuse(out, seconds)
+                    proc.stdin.write(b"CANCEL\n")
+                    proc.stdin.flush()
+                    stdout, stderr = proc.communicate(timeout=20)
+                    harness.check_no_sanitizer_report(stderr)
+                    if held():
+                        break
+                else:
+                    self.fail("the helper never got its hold on the file")
+                self.assertEqual(proc.returncode, 0)
+                self.assertTrue(stdout.endswith(b"CANCELLED" + EOL), stdout[-80:])
+                warning = b"WARNING the recording could not be deleted: " + self.REFUSED + EOL
+                self.assertEqual(stderr, harness.WARNING + EOL + (warning if stays else b""))
+                self.assertEqual(os.path.exists(out), stays)
 
 
 class Names(unittest.TestCase):

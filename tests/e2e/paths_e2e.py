@@ -3,6 +3,8 @@ and what the STOPPED line then carries. Natively a path is bytes and every row m
 work, with the line carrying the bytes as given."""
 
 import os
+import shutil
+import subprocess
 import sys
 import unittest
 
@@ -53,6 +55,42 @@ class AnyPath(unittest.TestCase):
         harness.check_complete_wav(out)
         self.assertEqual(self.record(out, stdin=b"CANCEL\n"), b"CANCELLED")
         self.assertFalse(os.path.exists(out))
+
+
+REPOSITORY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+@unittest.skipIf(harness.ON_WINDOWS, "the record command's native run")
+class RecordCommand(unittest.TestCase):
+    def test_a_relative_path_names_a_file_in_the_callers_folder(self):
+        # The command in a copy of the repository whose set-up steps do nothing, so that only
+        # its own path handling runs, with the recorder under test.
+        root = harness.temp_dir(self)
+        repo = os.path.join(root, "repo")
+        os.makedirs(os.path.join(repo, "scripts"))
+        os.makedirs(os.path.join(repo, "build", "linux"))
+        shutil.copy(os.path.join(REPOSITORY, "scripts", "record.sh"),
+                    os.path.join(repo, "scripts"))
+        with open(os.path.join(repo, "scripts", "bootstrap.sh"), "w") as f:
+            f.write("exit 0\n")
+        os.symlink(harness.EXE, os.path.join(repo, "build", "linux", "orlenda-recorder"))
+        tools = os.path.join(root, "tools")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "cmake"), "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(os.path.join(tools, "cmake"), 0o755)
+        caller = os.path.join(root, "elsewhere")
+        os.mkdir(caller)
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        env["PATH"] = tools + os.pathsep + env["PATH"]
+        done = subprocess.run(["bash", os.path.join(repo, "scripts", "record.sh"), "take.wav"],
+                              cwd=caller, input=b"STOP\n", capture_output=True, env=env,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        out = os.path.join(caller, "take.wav")
+        self.assertTrue(done.stdout.endswith(b"STOPPED " + out.encode() + b"\n"), done.stdout)
+        harness.check_complete_wav(out)
+        self.assertFalse(os.path.exists(os.path.join(repo, "take.wav")))
 
 
 if __name__ == "__main__":
