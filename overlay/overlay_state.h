@@ -15,6 +15,7 @@ struct OverlayState {
   int32_t currentLevel;  // latest clamped level, 0..1000
   int32_t levelHistory[kLevelHistoryLength];  // oldest at 0, newest at 63
   std::atomic<bool> actionTaken;              // set once by the first button report
+  bool paused;  // the take is paused: the overlay says so and its waveform stands still
 };
 
 extern OverlayState gOverlayState;
