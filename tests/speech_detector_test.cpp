@@ -63,6 +63,12 @@ TEST(SpeechDetector, BoundsOfSoundAgainstWhatWasPlayed) {
       {"a tone is sound from its start to its end",
        fixtures::WithNoise(tone, 0.0003),
        {16000, 32000}},
+      {"a click 0.5 s after the sound is past the hangover",
+       fixtures::WithNoise(
+           fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(0.5, 0.5), fixtures::Zeros(0.5),
+                             fixtures::Tone(0.02, 0.8), fixtures::Zeros(1.0)}),
+           0.0003),
+       {16000, 24000}},
       {"speech with pauses in digital silence", speech, spoken},
       {"speech in a quiet room", fixtures::WithNoise(speech, 0.0003), spoken},
       {"speech in a noisy room", fixtures::WithNoise(speech, 0.005), spoken},
