@@ -3,6 +3,15 @@
 #include "capture/capture_gate.h"
 #include "capture/peak_level.h"
 
+void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames) {
+  bridge.encoder = encoder;
+  bridge.pendingLevel.store(0);
+  bridge.paused.store(false);
+  bridge.maxFrames = maxFrames;
+  ResetTakeAccount(bridge.take);
+  ResetTakeProgress(bridge.progress);
+}
+
 ma_encoder_config MakeEncoderConfig() {
   return ma_encoder_config_init(ma_encoding_format_wav, ma_format_s16, 1, 16000);
 }
@@ -29,9 +38,22 @@ void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_u
   if (!EnterCaptureGate(*bridge)) {
     return;  // the shut-down has the encoder now
   }
+  if (bridge->paused.load(std::memory_order_acquire)) {
+    LeaveCaptureGate(*bridge);
+    return;  // the device runs on, but nothing of a pause reaches the file
+  }
+  const uint32_t frames = FramesWithinLimit(bridge->take.offered, bridge->maxFrames, frameCount);
+  if (frames == 0) {
+    LeaveCaptureGate(*bridge);
+    return;
+  }
   // The block reaches the file before its level is published; a failed write is not retried.
-  ma_encoder_write_pcm_frames(bridge->encoder, pInput, frameCount, nullptr);
-  const int32_t level = ComputePeakLevel(static_cast<const int16_t*>(pInput), frameCount);
+  ma_uint64 written = 0;
+  ma_encoder_write_pcm_frames(bridge->encoder, pInput, frames, &written);
+  const int16_t* samples = static_cast<const int16_t*>(pInput);
+  FeedTakeAccount(bridge->take, samples, frames, static_cast<uint32_t>(written));
+  PublishTakeProgress(bridge->take, bridge->progress);
+  const int32_t level = ComputePeakLevel(samples, frames);
   bridge->pendingLevel.store(level, std::memory_order_release);
   LeaveCaptureGate(*bridge);
 }

@@ -4,6 +4,10 @@
 
 #include "capture/capture_bridge.h"
 
+// Sets the bridge up for a take into `encoder` of at most `maxFrames` frames (0: no limit),
+// before the device exists: nothing pending, not paused, an empty account.
+void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames);
+
 // The recording format: WAV, signed 16-bit, mono, 16000 frames per second.
 ma_encoder_config MakeEncoderConfig();
 
@@ -12,5 +16,6 @@ ma_encoder_config MakeEncoderConfig();
 // rate taken from the opened encoder, so the device delivers exactly what the file declares.
 ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bridge);
 
-// The capture callback: appends the block to the file, then publishes its peak level.
+// The capture callback: unless paused, appends the block (up to the limit) to the file,
+// counts it in the take's account, then publishes its peak level.
 void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_uint32 frameCount);

@@ -5,6 +5,8 @@
 
 #include <miniaudio.h>
 
+#include "capture/take_account.h"
+
 // What the capture callback receives as user data. Lives for longer than the capture device:
 // the driver keeps it process-wide, since a device whose release never returned may still
 // call back at any time.
@@ -14,4 +16,8 @@ struct CaptureBridge {
   // The gate (capture_gate.h): once `closed` is set no callback touches the encoder again.
   std::atomic<bool> closed{false};
   std::atomic<int32_t> callbacksInside{0};  // callbacks between entering and leaving the gate
+  std::atomic<bool> paused;                 // set by the main thread: no block reaches the file
+  uint64_t maxFrames;     // the file's most frames; 0 for no limit; set once, before
+  TakeAccount take;       // the capture thread's while the device runs
+  TakeProgress progress;  // what the main thread reads of it meanwhile
 };

@@ -4,29 +4,38 @@
 
 #include "recorder/platform.h"
 
-static StopValue CommandOf(const CommandScanner& scanner) {
+static Command CommandOf(const CommandScanner& scanner) {
   size_t length = scanner.length;
   if (length > sizeof scanner.line) {
-    return StopValue::None;
+    return Command::None;
   }
   if (length > 0 && scanner.line[length - 1] == '\r') {
     --length;
   }
-  if (length == 6 && std::memcmp(scanner.line, "CANCEL", 6) == 0) {
-    return StopValue::Cancel;
+  struct Word {
+    const char* text;
+    size_t length;
+    Command command;
+  };
+  static const Word kWords[] = {{"STOP", 4, Command::Stop},
+                                {"CANCEL", 6, Command::Cancel},
+                                {"PAUSE", 5, Command::Pause},
+                                {"RESUME", 6, Command::Resume}};
+  for (const Word& word : kWords) {
+    if (length == word.length && std::memcmp(scanner.line, word.text, length) == 0) {
+      return word.command;
+    }
   }
-  if (length == 4 && std::memcmp(scanner.line, "STOP", 4) == 0) {
-    return StopValue::Stop;
-  }
-  return StopValue::None;
+  return Command::None;
 }
 
-StopValue ScanCommandBytes(CommandScanner& scanner, const char* data, size_t size) {
+Command ScanCommandBytes(CommandScanner& scanner, const char* data, size_t size, size_t& used) {
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == '\n') {
-      const StopValue command = CommandOf(scanner);
+      const Command command = CommandOf(scanner);
       scanner.length = 0;
-      if (command != StopValue::None) {
+      if (command != Command::None) {
+        used = i + 1;
         return command;
       }
     } else if (scanner.length < sizeof scanner.line) {
@@ -35,31 +44,62 @@ StopValue ScanCommandBytes(CommandScanner& scanner, const char* data, size_t siz
       scanner.length = sizeof scanner.line + 1;  // too long to be a command, whatever follows
     }
   }
-  return StopValue::None;
+  used = size;
+  return Command::None;
 }
 
-StopValue FinishCommandBytes(CommandScanner& scanner) {
-  const StopValue command = CommandOf(scanner);
+Command FinishCommandBytes(CommandScanner& scanner) {
+  const Command command = CommandOf(scanner);
   scanner.length = 0;
   return command;
 }
 
-void ReadCommandsWith(ReadInputProc read, void* context, StopReason& stopReason) {
+// Passes a PAUSE or RESUME on when it changes the state; true for STOP and CANCEL, which
+// end the reading.
+static bool TakeCommand(Command command, bool& paused, StopReason& stopReason,
+                        PauseChanges& pauseChanges) {
+  switch (command) {
+    case Command::Stop:
+      SetReasonOnce(stopReason, StopValue::Stop);
+      return true;
+    case Command::Cancel:
+      SetReasonOnce(stopReason, StopValue::Cancel);
+      return true;
+    case Command::Pause:
+    case Command::Resume:
+      if (paused != (command == Command::Pause)) {
+        paused = !paused;
+        pauseChanges.fetch_add(1);
+      }
+      return false;
+    case Command::None:
+      break;
+  }
+  return false;
+}
+
+void ReadCommandsWith(ReadInputProc read, void* context, StopReason& stopReason,
+                      PauseChanges& pauseChanges) {
   CommandScanner scanner = {};
+  bool paused = false;
   char buffer[4096];
   for (;;) {
     const long count = read(context, buffer, sizeof buffer);
     if (count <= 0) {
       // The parent has gone or closed its end: a last line without a line feed still
       // counts, and otherwise the recording is kept.
-      const StopValue last = FinishCommandBytes(scanner);
-      SetReasonOnce(stopReason, last != StopValue::None ? last : StopValue::Stop);
+      TakeCommand(FinishCommandBytes(scanner), paused, stopReason, pauseChanges);
+      SetReasonOnce(stopReason, StopValue::Stop);
       return;
     }
-    const StopValue command = ScanCommandBytes(scanner, buffer, static_cast<size_t>(count));
-    if (command != StopValue::None) {
-      SetReasonOnce(stopReason, command);
-      return;
+    for (size_t at = 0; at < static_cast<size_t>(count);) {
+      size_t used = 0;
+      const Command command =
+          ScanCommandBytes(scanner, buffer + at, static_cast<size_t>(count) - at, used);
+      at += used;
+      if (TakeCommand(command, paused, stopReason, pauseChanges)) {
+        return;
+      }
     }
   }
 }
@@ -68,6 +108,6 @@ static long ReadFromStandardInput(void*, char* buffer, size_t size) {
   return ReadStandardInput(buffer, size);
 }
 
-void ReadCommands(StopReason& stopReason) {
-  ReadCommandsWith(ReadFromStandardInput, nullptr, stopReason);
+void ReadCommands(StopReason& stopReason, PauseChanges& pauseChanges) {
+  ReadCommandsWith(ReadFromStandardInput, nullptr, stopReason, pauseChanges);
 }

@@ -39,6 +39,18 @@ void WriteAction(const char* name) {
   WriteOutput("ACTION ", name);
 }
 
+void WritePauseAnswer(bool paused) {
+  WriteOutput(paused ? "PAUSED" : "RESUMED", "");
+}
+
+void WriteAutoStop(const char* reason) {
+  PostOutputLine(std::string("AUTOSTOP {\"reason\": \"") + reason + "\"}\n", false);
+}
+
+void WriteTake(const std::string& line) {
+  PostOutputLine(line, false);
+}
+
 void WriteStopped(const std::string& outputPath) {
   WriteOutput("STOPPED ", outputPath.c_str());
 }

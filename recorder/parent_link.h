@@ -20,6 +20,9 @@ void WriteText(const std::string& text);
 void WriteReady();
 void WriteLevel(int32_t level);
 void WriteAction(const char* name);
+void WritePauseAnswer(bool paused);       // "PAUSED" or "RESUMED"
+void WriteAutoStop(const char* reason);   // AUTOSTOP {"reason": "<reason>"}
+void WriteTake(const std::string& line);  // the TAKE line, line feed included
 void WriteStopped(const std::string& outputPath);
 void WriteCancelled();
 

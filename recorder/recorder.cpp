@@ -8,12 +8,14 @@
 
 #include "capture/capture.h"
 #include "capture/capture_gate.h"
+#include "capture/take_account.h"
 #include "capture/level_meter.h"
 #include "capture/live_header.h"
 #include "capture/system_files.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_options.h"
 #include "overlay/overlay_state.h"
+#include "recorder/auto_stop.h"
 #include "recorder/cancel_removal.h"
 #include "recorder/command_line.h"
 #include "recorder/command_reader.h"
@@ -22,6 +24,7 @@
 #include "recorder/output_path.h"
 #include "recorder/output_writer.h"
 #include "recorder/parent_link.h"
+#include "recorder/pause_control.h"
 #include "recorder/platform.h"
 #include "recorder/recording_file.h"
 #include "recorder/scoped_audio.h"
@@ -38,6 +41,10 @@ static std::atomic<bool> gReaderFinished(false);
 // Process-wide too: the audio library's thread of a device whose release never returned may
 // still call back, and finds the gate closed here.
 static CaptureBridge gBridge;
+static PauseChanges gPauseChanges(0);
+
+// Device losses are not counted yet: the TAKE line's "gaps" reads 0 until they are.
+static const uint32_t kDeviceLossesCounted = 0;
 
 CaptureCalls LibraryCaptureCalls() {
   CaptureCalls calls;
@@ -53,29 +60,80 @@ static void SleepOneTick() {
   WaitForTick(std::chrono::milliseconds(50));
 }
 
-// Ticks until a command or a stop request sets a reason; returns it.
+static double SecondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// What the main loop keeps of the take: the pauses, the limits and how the take ended.
+struct TakeWatch {
+  AutoStopLimits limits;
+  PauseControl pause;
+  bool silenceReported;
+  AutoStop autoStop;  // None unless the take ended by itself
+};
+
+// Answers each PAUSE and RESUME that changed the state, in order, and applies it.
+static void AnswerPauseCommands(CaptureBridge& bridge, TakeWatch& watch) {
+  for (;;) {
+    const PauseStep step = NextPauseStep(watch.pause, gPauseChanges.load(), SecondsNow());
+    if (step == PauseStep::None) {
+      return;
+    }
+    const bool paused = step == PauseStep::Paused;
+    bridge.paused.store(paused, std::memory_order_release);
+    bridge.pendingLevel.store(0);  // a level from before the change is not the new state's
+    gOverlayState.paused = paused;
+    WritePauseAnswer(paused);
+  }
+}
+
+// Reports digital silence once, and ends the take when a limit is reached and no other
+// reason came first. True when it did.
+static bool WatchTake(StopReason& stopReason, const CaptureBridge& bridge, TakeWatch& watch) {
+  if (!watch.silenceReported && bridge.progress.silenceNoticed.load()) {
+    WriteWarningLine("the microphone delivers only silence; it may be muted or the wrong device");
+    watch.silenceReported = true;
+  }
+  const uint64_t offered = bridge.progress.offered.load(std::memory_order_acquire);
+  const AutoStop autoStop =
+      DecideAutoStop(watch.limits, offered, bridge.progress.lastSpeechEnd.load());
+  if (autoStop != AutoStop::None && SetReasonOnce(stopReason, StopValue::Stop)) {
+    watch.autoStop = autoStop;
+    return true;
+  }
+  return false;
+}
+
+// Ticks until a command, a stop request or a limit sets a reason; returns it.
 static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
-                             const LiveHeaderFiles& files) {
+                             const LiveHeaderFiles& files, TakeWatch& watch) {
   int32_t lastReportedLevel = -1;
   for (;;) {
     const StopValue reason = stopReason.load();
     if (reason != StopValue::None) {
+      AnswerPauseCommands(bridge, watch);  // a PAUSE read before the STOP is answered first
       return reason;
     }
     PumpWindowMessages();
     ReportWriteFailureOnce(files);
-    const int32_t taken = AdvanceLevelMeter(bridge, gOverlayState);
-    RequestOverlayRepaint();
-    if (LevelLineDue(taken, lastReportedLevel)) {
-      WriteLevel(taken);
-      lastReportedLevel = taken;
+    AnswerPauseCommands(bridge, watch);
+    if (WatchTake(stopReason, bridge, watch)) {
+      continue;
     }
+    if (!watch.pause.paused) {  // while paused the waveform stands still and no level is sent
+      const int32_t taken = AdvanceLevelMeter(bridge, gOverlayState);
+      if (LevelLineDue(taken, lastReportedLevel)) {
+        WriteLevel(taken);
+        lastReportedLevel = taken;
+      }
+    }
+    RequestOverlayRepaint();
     SleepOneTick();
   }
 }
 
 static void ReadCommandsThenFinish(StopReason* stopReason) {
-  ReadCommands(*stopReason);
+  ReadCommands(*stopReason, gPauseChanges);
   gReaderFinished.store(true);
   WakeTick();
 }
@@ -148,9 +206,14 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     return 3;
   }
 
+  TakeWatch watch;
+  watch.limits = MakeAutoStopLimits(line.maxSeconds, line.silenceSeconds, kTakeRate);
+  ResetPauseControl(watch.pause);
+  watch.silenceReported = false;
+  watch.autoStop = AutoStop::None;
+
   CaptureBridge& bridge = gBridge;
-  bridge.encoder = &encoder.encoder;
-  bridge.pendingLevel.store(0);
+  InitCaptureBridge(bridge, &encoder.encoder, watch.limits.maxFrames);
   OpenCaptureGate(bridge);
 
   ScopedCaptureDevice device;
@@ -202,7 +265,8 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   StartOutputWriter();
   WriteReady();
 
-  const StopValue reason = RunMainLoop(stopReason, bridge, files);
+  const StopValue reason = RunMainLoop(stopReason, bridge, files, watch);
+  const double pausedSeconds = PausedSeconds(watch.pause, SecondsNow());
 
   DestroyOverlay();
   SetSessionEndHandler(nullptr, nullptr);
@@ -221,6 +285,11 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     WriteCancelled();
   } else {
     ReportWriteFailureOnce(files);  // a failure in the last tick, the flush or the close
+    if (watch.autoStop != AutoStop::None) {
+      WriteAutoStop(AutoStopName(watch.autoStop));
+    }
+    // The gate is closed: the account is the main thread's now.
+    WriteTake(FormatTakeLine(FiguresOfTake(bridge.take, kDeviceLossesCounted, pausedSeconds)));
     WriteStopped(outputPath.forParent);
   }
   FinishOutputWriter();

@@ -9,8 +9,8 @@ enum class StopValue : int { None = 0, Stop = 1, Cancel = 2 };
 typedef std::atomic<StopValue> StopReason;
 
 // Sets the reason unless one is set already: the first reason wins, whoever gives it. One
-// lock-free compare-and-exchange, so it is safe in a signal handler.
-inline void SetReasonOnce(StopReason& stopReason, StopValue value) {
+// lock-free compare-and-exchange, so it is safe in a signal handler. True when this call set it.
+inline bool SetReasonOnce(StopReason& stopReason, StopValue value) {
   StopValue expected = StopValue::None;
-  stopReason.compare_exchange_strong(expected, value);
+  return stopReason.compare_exchange_strong(expected, value);
 }

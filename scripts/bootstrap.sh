@@ -15,7 +15,7 @@ packages=(
   wine64
   xvfb xfonts-base xdotool openbox x11-utils x11-xserver-utils imagemagick
   pkg-config libx11-dev libxft-dev libxrandr-dev fonts-dejavu-core
-  pulseaudio pulseaudio-utils sox libsox-fmt-pulse
+  pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng
   dpkg-dev file lintian nodejs python3-jsonschema
 )
 

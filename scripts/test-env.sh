@@ -3,7 +3,7 @@
 # (default: all three): starts each once and exports what the programs need to reach it.
 #   source scripts/test-env.sh [pulse] [display] [wine]
 #   - a PulseAudio server with a null sink "mic", whose monitor is the default capture
-#     source, and a silent stream playing into it (a monitor with no stream delivers no frames)
+#     source, and a faint hiss playing into it (a monitor with no stream delivers no frames)
 #   - an Xvfb display, 1920 x 1080 (ORLENDA_DISPLAY, default :71)
 #   - a Wine prefix of the tests' own, with PulseAudio as its audio driver, and a
 #     persistent wineserver so each start is fast
@@ -48,9 +48,14 @@ orlenda_start_pulse() {
   fi
   pactl set-default-source mic.monitor
   pactl set-default-sink mic
+  # The room's noise: a faint hiss (peaks of about 10 in 32767, level 0.000), as a real
+  # microphone in a quiet room delivers; exact zeros are what a muted source delivers.
   local pidfile="$ORLENDA_STATE/silence.pid"
-  if ! orlenda_running "$pidfile" "sox -q -n -t pulseaudio mic"; then
-    sox -q -n -t pulseaudio mic synth 86400 sine 1000 vol 0 >/dev/null 2>&1 &
+  if ! orlenda_running "$pidfile" "whitenoise vol 0.0003"; then
+    if orlenda_running "$pidfile" "sox -q -n -t pulseaudio mic"; then
+      kill "$(cat "$pidfile")" 2>/dev/null || true  # an older stream of exact zeros
+    fi
+    sox -q -n -t pulseaudio mic synth 86400 whitenoise vol 0.0003 >/dev/null 2>&1 &
     echo $! >"$pidfile"
     disown $! 2>/dev/null || true
   fi

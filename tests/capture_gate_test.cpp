@@ -1,5 +1,7 @@
 #include "capture/capture_gate.h"
 
+#include "capture/capture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,8 @@
 namespace {
 
 TEST(CaptureGate, NoCallbackGetsInOnceItIsClosed) {
-  CaptureBridge bridge{nullptr, {0}};
+  CaptureBridge bridge;
+  InitCaptureBridge(bridge, nullptr, 0);
   ASSERT_TRUE(EnterCaptureGate(bridge));
   LeaveCaptureGate(bridge);
   CloseCaptureGate(bridge);
@@ -21,7 +24,8 @@ TEST(CaptureGate, NoCallbackGetsInOnceItIsClosed) {
 }
 
 TEST(CaptureGate, ClosingWaitsForTheCallbackInside) {
-  CaptureBridge bridge{nullptr, {0}};
+  CaptureBridge bridge;
+  InitCaptureBridge(bridge, nullptr, 0);
   ASSERT_TRUE(EnterCaptureGate(bridge));
   std::atomic<bool> closed(false);
   std::thread closer([&] {
@@ -39,7 +43,8 @@ TEST(CaptureGate, ACallbackRacingTheCloseNeverWritesAfterIt) {
   // A callback thread that enters and leaves as fast as it can: once the close has returned,
   // no entry may succeed.
   for (int round = 0; round < 200; ++round) {
-    CaptureBridge bridge{nullptr, {0}};
+    CaptureBridge bridge;
+    InitCaptureBridge(bridge, nullptr, 0);
     std::atomic<bool> handedOver(false);
     std::atomic<int> lateEntries(0);
     std::atomic<bool> stop(false);

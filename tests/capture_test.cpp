@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -40,13 +41,13 @@ uint16_t ReadU16(const std::vector<unsigned char>& b, size_t at) {
 struct Capture {
   LiveHeaderFiles files;
   ma_encoder encoder;
-  CaptureBridge bridge{nullptr, {0}};
+  CaptureBridge bridge;
   ma_device device;
-  explicit Capture(const std::string& path) {
+  explicit Capture(const std::string& path, uint64_t maxFrames = 0) {
     InitLiveHeaderFiles(files, SystemFiles());
     const ma_encoder_config config = MakeEncoderConfig();
     EXPECT_EQ(ma_encoder_init_vfs(&files, path.c_str(), &config, &encoder), MA_SUCCESS);
-    bridge.encoder = &encoder;
+    InitCaptureBridge(bridge, &encoder, maxFrames);
     std::memset(&device, 0, sizeof device);
     device.pUserData = &bridge;
   }
@@ -131,6 +132,25 @@ TEST(Capture, CallsWithoutSamplesOrEncoderWriteNothing) {
   ASSERT_EQ(wav.size(), 44u);
   EXPECT_EQ(ReadU32(wav, 4), 36u);
   EXPECT_EQ(ReadU32(wav, 40), 0u);
+}
+
+TEST(Capture, PausedBlocksAndBlocksPastTheLimitNeverReachTheFile) {
+  TempFile file("limit.wav");
+  Capture c(file.path, 500);  // the limit falls inside the second block
+  std::vector<int16_t> block(400);
+  for (int n = 1; n <= 4; ++n) {
+    std::fill(block.begin(), block.end(), static_cast<int16_t>(n * 100));
+    c.bridge.paused.store(n == 2);  // the second block comes while paused
+    OnCaptureFrames(&c.device, nullptr, block.data(), 400);
+  }
+  EXPECT_EQ(c.bridge.take.frames, 500u);
+  EXPECT_EQ(c.bridge.progress.frames.load(), 500u);
+  EXPECT_EQ(c.bridge.take.peakMagnitude, 300) << "the fourth block came after the limit";
+  ma_encoder_uninit(&c.encoder);
+  const std::vector<unsigned char> wav = file.Read();
+  ASSERT_EQ(wav.size(), 44u + 500 * 2);
+  EXPECT_EQ(static_cast<int16_t>(ReadU16(wav, 44 + 399 * 2)), 100);
+  EXPECT_EQ(static_cast<int16_t>(ReadU16(wav, 44 + 400 * 2)), 300);
 }
 
 TEST(Capture, AnExistingFileIsOverwrittenFromTheStart) {

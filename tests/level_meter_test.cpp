@@ -1,13 +1,18 @@
 #include "capture/level_meter.h"
 
+#include "capture/capture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 // A fresh process-wide state, as at program start.
 struct Meter {
-  CaptureBridge bridge{nullptr, {0}};
+  CaptureBridge bridge;
   OverlayState overlay{};
+  Meter() {
+    InitCaptureBridge(bridge, nullptr, 0);
+  }
 };
 
 TEST(AdvanceLevelMeter, TakesTheLatestLevelAndLeavesZero) {

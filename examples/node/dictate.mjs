@@ -2,12 +2,15 @@
 // Records one passage with the Orlenda recorder, the way a dictation app drives it: with
 // child_process.spawn, as an Electron app's main process would.
 //
-//     node dictate.mjs [--recorder PATH] [--seconds N] OUTPUT.wav
+//     node dictate.mjs [--recorder PATH] [--seconds N] [--max-seconds N]
+//                      [--stop-after-silence S] OUTPUT.wav
 //
 // Starts the recorder on OUTPUT.wav, shows the input level as a bar, and stops the
 // recording when you press Enter, after N seconds, or when the overlay's confirm button is
 // clicked (its cancel button cancels). Exits with 0 once the file is saved (or cancelled),
 // with the recorder's exit code when it failed, and with 1 when it had to be killed.
+// --max-seconds and --stop-after-silence go to the recorder, which then ends the take by
+// itself; the account of the take is printed in words.
 //
 // Node 18 or later, no packages; copy it into your app and adapt ACTIONS and what happens
 // with the finished file.
@@ -49,7 +52,8 @@ const BAR_WIDTH = 40;
 
 function usage(message) {
   if (message) console.error(message);
-  console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] OUTPUT.wav');
+  console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] [--max-seconds N] ' +
+    '[--stop-after-silence S] OUTPUT.wav');
   process.exit(2);
 }
 
@@ -64,7 +68,7 @@ function defaultRecorder() {
 }
 
 function parseArguments(argv) {
-  const options = { recorder: defaultRecorder(), seconds: null, output: null };
+  const options = { recorder: defaultRecorder(), seconds: null, output: null, passed: [] };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
     if (arg === '--recorder' && i + 1 < argv.length) {
@@ -72,6 +76,8 @@ function parseArguments(argv) {
     } else if (arg === '--seconds' && i + 1 < argv.length) {
       options.seconds = Number(argv[++i]);
       if (!(options.seconds >= 0)) usage('--seconds takes a number of seconds');
+    } else if ((arg === '--max-seconds' || arg === '--stop-after-silence') && i + 1 < argv.length) {
+      options.passed.push(arg, argv[++i]);  // the recorder checks the value
     } else if (arg.startsWith('--') || options.output !== null) {
       usage(`unexpected argument ${arg}`);
     } else {
@@ -119,8 +125,32 @@ function showLevel(level) {
   process.stdout.write(`\rlevel ${level.toFixed(3)} [${'#'.repeat(filled)}${' '.repeat(BAR_WIDTH - filled)}]`);
 }
 
-function record({ recorder, seconds, output }) {
-  const child = spawn(recorder, ['--output', output], {
+const AUTOSTOP_REASONS = {
+  'max-seconds': 'the take reached its time limit',
+  silence: 'the take ended after the speaker fell silent',
+};
+
+// The TAKE line's account in words.
+function describeTake(take) {
+  const words = [`${take.seconds.toFixed(1)} s recorded`];
+  if (take.paused) words.push(`${take.paused.toFixed(1)} s paused`);
+  if (take.silent) {
+    words.push('only silence: the microphone may be muted or the wrong one');
+  } else {
+    words.push(`peak level ${take.peak.toFixed(3)}`);
+    if (take.clipped) words.push(`${take.clipped} samples clipped: too loud`);
+  }
+  if (take.gaps) words.push(`the microphone dropped out ${take.gaps} times`);
+  if (take.speech) {
+    words.push(`speech from ${take.speech[0].toFixed(2)} s to ${take.speech[1].toFixed(2)} s`);
+  } else if (!take.silent) {
+    words.push('no speech heard');
+  }
+  return words.join(', ');
+}
+
+function record({ recorder, seconds, output, passed }) {
+  const child = spawn(recorder, ['--output', output, ...passed], {
     stdio: ['pipe', 'pipe', 'pipe'],
     // No console window: one that flashes up takes the keyboard focus away from the app
     // that the user is dictating into.
@@ -181,9 +211,19 @@ function record({ recorder, seconds, output }) {
     } else if (line.startsWith('ACTION ')) {
       const command = ACTIONS[line.slice('ACTION '.length)];
       if (command) send(command);
+    } else if (line.startsWith('AUTOSTOP ')) {
+      const reason = JSON.parse(line.slice('AUTOSTOP '.length)).reason;
+      if (barShown) process.stdout.write('\n');
+      barShown = false;
+      console.log(AUTOSTOP_REASONS[reason] || `the take ended by itself (${reason})`);
+    } else if (line.startsWith('TAKE ')) {
+      if (barShown) process.stdout.write('\n');
+      barShown = false;
+      console.log(describeTake(JSON.parse(line.slice('TAKE '.length))));
     } else if (line.startsWith('STOPPED ') || line === 'CANCELLED') {
       final = raw;
     }
+    // Any other line is one this parent does not know: pass over it.
   });
   eachLine(child.stderr, (raw) => errors.push(raw.toString('utf8')));
   later(READY_TIMEOUT_MS, () => {

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Records one passage with the Orlenda recorder, the way a dictation app drives it.
 
-    python3 dictate.py [--recorder PATH] [--seconds N] OUTPUT.wav
+    python3 dictate.py [--recorder PATH] [--seconds N] [--max-seconds N]
+                       [--stop-after-silence S] OUTPUT.wav
 
 Starts the recorder on OUTPUT.wav, shows the input level as a bar, and stops the recording
 when you press Enter, after N seconds, or when the overlay's confirm button is clicked (its
-cancel button cancels). Exits with 0 once the file is saved (or cancelled), with the
+cancel button cancels). --max-seconds and --stop-after-silence go to the recorder, which then
+ends the take by itself; the account of the take is printed in words. Exits with 0 once the file is saved (or cancelled), with the
 recorder's exit code when it failed, and with 1 when it had to be killed.
 
 Standard library only, Python 3.8 or later; copy it into your app and adapt `ACTIONS` and
@@ -14,6 +16,7 @@ what happens with the finished file.
 
 import argparse
 import asyncio
+import json
 import os
 import shutil
 import subprocess
@@ -90,13 +93,48 @@ def stopped_path(raw, given):
     return raw.decode("utf-8", "replace")
 
 
+_bar = {"shown": False}  # whether the level bar holds the current terminal line
+
+
 def show_level(level):
+    _bar["shown"] = True
     filled = int(round(level * BAR_WIDTH))
     sys.stdout.write("\rlevel %.3f [%s%s]" % (level, "#" * filled, " " * (BAR_WIDTH - filled)))
     sys.stdout.flush()
 
 
+def describe_autostop(payload):
+    reason = json.loads(payload).get("reason")
+    return {"max-seconds": "the take reached its time limit",
+            "silence": "the take ended after the speaker fell silent"}.get(
+                reason, "the take ended by itself (%s)" % reason)
+
+
+def describe_take(payload):
+    """The TAKE line's account in words."""
+    take = json.loads(payload)
+    words = ["%.1f s recorded" % take["seconds"]]
+    if take.get("paused"):
+        words.append("%.1f s paused" % take["paused"])
+    if take.get("silent"):
+        words.append("only silence: the microphone may be muted or the wrong one")
+    else:
+        words.append("peak level %.3f" % take["peak"])
+        if take.get("clipped"):
+            words.append("%d samples clipped: too loud" % take["clipped"])
+    if take.get("gaps"):
+        words.append("the microphone dropped out %d times" % take["gaps"])
+    if take.get("speech"):
+        words.append("speech from %.2f s to %.2f s" % tuple(take["speech"]))
+    elif not take.get("silent"):
+        words.append("no speech heard")
+    return ", ".join(words)
+
+
 def end_level_bar():
+    if not _bar["shown"]:
+        return
+    _bar["shown"] = False
     sys.stdout.write("\n")
     sys.stdout.flush()
 
@@ -161,15 +199,22 @@ class Session:
                 command = ACTIONS.get(line[len(b"ACTION "):].decode("ascii", "replace"))
                 if command:
                     await self.send(command)
+            elif line.startswith(b"AUTOSTOP "):
+                end_level_bar()
+                print(describe_autostop(line[len(b"AUTOSTOP "):]))
+            elif line.startswith(b"TAKE "):
+                end_level_bar()
+                print(describe_take(line[len(b"TAKE "):]))
             elif line.startswith(b"STOPPED ") or line == b"CANCELLED":
                 return line
+            # Any other line is one this parent does not know: pass over it.
 
 
-async def record(recorder, output, seconds):
+async def record(recorder, output, seconds, options=()):
     """Runs one recording; returns our exit code."""
     try:
         proc = await asyncio.create_subprocess_exec(
-            recorder, "--output", output,
+            recorder, "--output", output, *options,
             stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE,
             stderr=asyncio.subprocess.PIPE,
             # No console window: one that flashes up takes the keyboard focus away from the
@@ -252,12 +297,23 @@ def main():
                         help="the recorder executable (default: the project's own build)")
     parser.add_argument("--seconds", type=float, default=None,
                         help="stop after this many seconds (default: on Enter only)")
+    parser.add_argument("--max-seconds", default=None,
+                        help="the recorder ends the take after this many seconds of audio")
+    parser.add_argument("--stop-after-silence", default=None,
+                        help="the recorder ends the take once this many seconds pass without "
+                             "speech, after speech")
     parser.add_argument("output", metavar="OUTPUT.wav",
                         help="the file to record into; its folder must exist")
     args = parser.parse_args()
     # The recorder takes the path as given and names it back; a full path keeps the file
     # where we mean it whatever the recorder's working folder.
-    sys.exit(asyncio.run(record(args.recorder, os.path.abspath(args.output), args.seconds)))
+    options = []
+    if args.max_seconds is not None:
+        options += ["--max-seconds", args.max_seconds]
+    if args.stop_after_silence is not None:
+        options += ["--stop-after-silence", args.stop_after_silence]
+    sys.exit(asyncio.run(record(args.recorder, os.path.abspath(args.output), args.seconds,
+                                options)))
 
 
 if __name__ == "__main__":

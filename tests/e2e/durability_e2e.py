@@ -233,7 +233,8 @@ class Output(unittest.TestCase):
         lines = harness.output_lines(bytes(received[len(filler):]))
         self.assertEqual(lines[0], b"READY")
         self.assertEqual(lines[-1], b"STOPPED " + harness.program_path(out).encode())
-        for line in lines[1:-1]:
+        self.assertTrue(lines[-2].startswith(b"TAKE "), lines[-2])
+        for line in lines[1:-2]:
             self.assertTrue(line.startswith(b"LEVEL "), line)
         harness.check_complete_wav(out)
 

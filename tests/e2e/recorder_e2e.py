@@ -31,11 +31,15 @@ def stopped_line(path):
 
 class Protocol(unittest.TestCase):
     def check_lines(self, stdout, last):
-        """READY first, level lines only when the level changed, last as the final line."""
+        """READY first, level lines only when the level changed, last as the final line, with
+        the take's account right before a STOPPED."""
         lines = harness.output_lines(stdout)
         self.assertGreaterEqual(len(lines), 2, stdout)
         self.assertEqual(lines[0], b"READY")
         self.assertEqual(lines[-1], last)
+        if last.startswith(b"STOPPED "):
+            self.assertRegex(lines[-2], rb"TAKE \{.*\}\Z")
+            lines = lines[:-1]
         levels = lines[1:-1]
         for line in levels:
             self.assertRegex(line, LEVEL)

@@ -1,7 +1,7 @@
-// ReadCommandsWith on any standard input, handed out in reads of any size. The input's
-// bytes come from the front of the fuzzer's data; from its back come the reason already
-// set before the reader starts, whether the input ends or fails, and each read's size.
-// The same data also drives the output queue (see output_queue_check.h).
+// ReadCommandsWith on any standard input (PAUSE and RESUME included), handed out in reads of any
+// size. The input's bytes come from the front of the fuzzer's data; from its back come the reason
+// already set before the reader starts, whether the input ends or fails, and each read's size. The
+// same data also drives the output queue (see output_queue_check.h).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -44,36 +44,55 @@ long ReadInput(void* context, char* buffer, size_t size) {
 // The protocol's rule for the whole input: lines end in '\n' and may carry one trailing
 // '\r'; the first line that is exactly "STOP" or "CANCEL" is the command, found once its
 // line feed has been read (`needed` bytes); a last line without a line feed counts at the
-// end of input. No command: Stop at the end.
+// end of input. No command: Stop at the end. Before it, each "PAUSE" while recording and
+// each "RESUME" while paused is one change of state; repeats are none.
 struct Expected {
   StopValue command;
   size_t needed;  // bytes to read for it; SIZE_MAX when only the end of input decides
+  uint32_t pauseChanges;
 };
 
-StopValue CommandOfLine(std::string line) {
+std::string WordOfLine(std::string line) {
   if (!line.empty() && line.back() == '\r') {
     line.pop_back();
   }
-  if (line == "STOP") {
+  return line;
+}
+
+StopValue StopOfWord(const std::string& word) {
+  if (word == "STOP") {
     return StopValue::Stop;
   }
-  if (line == "CANCEL") {
+  if (word == "CANCEL") {
     return StopValue::Cancel;
   }
   return StopValue::None;
 }
 
+void CountPause(const std::string& word, bool& paused, uint32_t& changes) {
+  if ((word == "PAUSE" && !paused) || (word == "RESUME" && paused)) {
+    paused = !paused;
+    ++changes;
+  }
+}
+
 Expected ExpectedCommand(const std::string& input) {
+  bool paused = false;
+  uint32_t changes = 0;
   size_t start = 0;
   for (size_t end = input.find('\n'); end != std::string::npos; end = input.find('\n', start)) {
-    const StopValue command = CommandOfLine(input.substr(start, end - start));
+    const std::string word = WordOfLine(input.substr(start, end - start));
+    const StopValue command = StopOfWord(word);
     if (command != StopValue::None) {
-      return {command, end + 1};
+      return {command, end + 1, changes};
     }
+    CountPause(word, paused, changes);
     start = end + 1;
   }
-  const StopValue last = CommandOfLine(input.substr(start));
-  return {last != StopValue::None ? last : StopValue::Stop, SIZE_MAX};
+  const std::string word = WordOfLine(input.substr(start));
+  const StopValue last = StopOfWord(word);
+  CountPause(word, paused, changes);
+  return {last != StopValue::None ? last : StopValue::Stop, SIZE_MAX, changes};
 }
 
 void CheckCommandReader(const uint8_t* bytes, size_t size) {
@@ -82,7 +101,8 @@ void CheckCommandReader(const uint8_t* bytes, size_t size) {
   Input input = {&data, data.ConsumeBool() ? -1L : 0L, std::string(), 0, false};
 
   StopReason reason(before);
-  ReadCommandsWith(ReadInput, &input, reason);
+  PauseChanges pauseChanges(0);
+  ReadCommandsWith(ReadInput, &input, reason, pauseChanges);
   const size_t readByReader = input.handedOut.size();
   const size_t lastReadFrom = input.beforeLastRead;
   const bool endSeen = input.ended;
@@ -96,6 +116,7 @@ void CheckCommandReader(const uint8_t* bytes, size_t size) {
 
   const StopValue want = before != StopValue::None ? before : expected.command;
   FUZZ_CHECK(reason.load() == want, "wrong reason");
+  FUZZ_CHECK(pauseChanges.load() == expected.pauseChanges, "wrong count of pause changes");
   if (expected.needed == SIZE_MAX) {
     FUZZ_CHECK(endSeen, "returned before the end of input without a command");
   } else {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// Speech from the first sample sets the floor itself; it is found once the floor falls in a
+// pause, and its start is then traced back through the frames before, judged by that floor.
+// A sound that never falls (a steady tone from the first sample) is not found.
+//
+// Where speech is in a stream of 16 kHz samples: an energy detector over 10 ms frames whose
+// threshold follows the noise floor (the quietest frames of the last 3 s), with a short onset
+// that a click does not pass and a hangover that a dip inside a word does not end.
+// Positions count samples from the first one fed. Bounded work per sample, no allocation.
+
+constexpr uint32_t kSpeechFrameSamples = 160;  // 10 ms
+constexpr int kNoiseFloorSlots = 30;           // 100 ms each: the floor looks back 3 s
+constexpr int kRecentFrames = 300;             // 3 s of frame energies, for the first onset
+
+struct SpeechDetector {
+  uint64_t fed;                           // samples fed so far
+  double frameEnergy;                     // sum of squares of the frame being filled
+  uint32_t frameFilled;                   // its samples so far
+  double slotQuietest[kNoiseFloorSlots];  // each finished slot's quietest frame, in dB
+  int slotsFilled;                        // finished slots, up to kNoiseFloorSlots
+  int slotNext;                           // where the next finished slot goes
+  double slotCurrent;                     // the quietest frame of the slot being filled
+  uint32_t slotFrames;                    // frames in it so far
+  int onsetFrames;                        // loud frames in a row while no speech is going on
+  uint64_t onsetStart;                    // where that run began
+  bool inSpeech;                          // an onset passed and the hangover has not run out
+  int quietFrames;                        // frames since the last loud one, within speech
+  float recentDb[kRecentFrames];  // the latest frames' energies, a ring indexed by frame number
+  int64_t firstStart;             // where speech first began; -1 before any
+  int64_t lastEnd;                // where the latest loud frame of speech ended; -1 before any
+};
+
+void ResetSpeechDetector(SpeechDetector& detector);
+
+// Feeds the next `count` samples.
+void FeedSpeechDetector(SpeechDetector& detector, const int16_t* samples, uint32_t count);
+
+// A frame's energy in dB of full scale (a full-scale square wave is 0 dB); -100 for silence.
+double FrameEnergyDb(double sumOfSquares, uint32_t count);

@@ -1,0 +1,104 @@
+#include "capture/take_account.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+void ResetTakeAccount(TakeAccount& take) {
+  take.offered = 0;
+  take.frames = 0;
+  take.peakMagnitude = 0;
+  take.clipped = 0;
+  take.anySound = false;
+  take.zeroRun = 0;
+  take.silenceNoticed = false;
+  ResetSpeechDetector(take.speech);
+}
+
+void FeedTakeAccount(TakeAccount& take, const int16_t* samples, uint32_t offered,
+                     uint32_t written) {
+  take.offered += offered;
+  const uint32_t count = written < offered ? written : offered;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t sample = samples[i];
+    int32_t magnitude = sample < 0 ? -sample : sample;
+    if (magnitude > 32767) {
+      magnitude = 32767;
+    }
+    if (magnitude > take.peakMagnitude) {
+      take.peakMagnitude = magnitude;
+    }
+    if (magnitude == 32767) {
+      ++take.clipped;
+    }
+    if (sample != 0) {
+      take.anySound = true;
+      take.zeroRun = 0;
+      continue;
+    }
+    ++take.zeroRun;
+    // A run that began with the take counts from 1.5 s on, any other from 3 s on.
+    const bool fromTheStart = take.zeroRun == take.frames + i + 1;
+    if (take.zeroRun >= kSilenceRunFrames ||
+        (fromTheStart && take.zeroRun >= kLeadingSilenceFrames)) {
+      take.silenceNoticed = true;
+    }
+  }
+  take.frames += count;
+  FeedSpeechDetector(take.speech, samples, count);
+}
+
+uint32_t FramesWithinLimit(uint64_t framesInFile, uint64_t maxFrames, uint32_t count) {
+  if (maxFrames == 0) {
+    return count;
+  }
+  if (framesInFile >= maxFrames) {
+    return 0;
+  }
+  const uint64_t room = maxFrames - framesInFile;
+  return room < count ? static_cast<uint32_t>(room) : count;
+}
+
+void ResetTakeProgress(TakeProgress& progress) {
+  progress.offered.store(0);
+  progress.frames.store(0);
+  progress.lastSpeechEnd.store(-1);
+  progress.silenceNoticed.store(false);
+}
+
+void PublishTakeProgress(const TakeAccount& take, TakeProgress& progress) {
+  progress.lastSpeechEnd.store(take.speech.lastEnd, std::memory_order_relaxed);
+  progress.silenceNoticed.store(take.silenceNoticed, std::memory_order_relaxed);
+  progress.offered.store(take.offered, std::memory_order_relaxed);
+  // Last, with release: a reader that sees the frames sees the speech that came with them.
+  progress.frames.store(take.frames, std::memory_order_release);
+}
+
+TakeFigures FiguresOfTake(const TakeAccount& take, uint32_t gaps, double pausedSeconds) {
+  TakeFigures figures;
+  figures.frames = take.frames;
+  figures.peakLevel = take.peakMagnitude * 1000 / 32767;
+  figures.clipped = take.clipped;
+  figures.silent = !take.anySound;
+  figures.gaps = gaps;
+  figures.speechStart = take.speech.firstStart;
+  figures.speechEnd = take.speech.lastEnd;
+  figures.pausedSeconds = pausedSeconds;
+  return figures;
+}
+
+std::string FormatTakeLine(const TakeFigures& figures) {
+  char speech[64] = "null";
+  if (figures.speechStart >= 0 && figures.speechEnd >= figures.speechStart) {
+    std::snprintf(speech, sizeof speech, "[%.3f, %.3f]",
+                  static_cast<double>(figures.speechStart) / kTakeRate,
+                  static_cast<double>(figures.speechEnd) / kTakeRate);
+  }
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "TAKE {\"seconds\": %.3f, \"peak\": %.3f, \"clipped\": %" PRIu64
+                ", \"silent\": %s, \"gaps\": %" PRIu32 ", \"speech\": %s, \"paused\": %.3f}\n",
+                static_cast<double>(figures.frames) / kTakeRate, figures.peakLevel / 1000.0,
+                figures.clipped, figures.silent ? "true" : "false", figures.gaps, speech,
+                figures.pausedSeconds);
+  return line;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "capture/speech_detector.h"
+
+// What the file of a take holds, gathered block by block on the capture thread as each block
+// is written: its length, peak, clipping, whether it is digital silence and where the speech
+// is. Bounded work per sample, no allocation.
+
+constexpr uint32_t kTakeRate = 16000;
+constexpr uint64_t kLeadingSilenceFrames = kTakeRate * 3 / 2;  // the take's first 1.5 s
+constexpr uint64_t kSilenceRunFrames = kTakeRate * 3;          // 3 s anywhere
+
+struct TakeAccount {
+  uint64_t offered;       // samples handed to the file, which a failed write may not have kept
+  uint64_t frames;        // samples in the file
+  int32_t peakMagnitude;  // 0..32767; -32768 counts as 32767
+  uint64_t clipped;       // samples at full scale (32767, -32767 or -32768)
+  bool anySound;          // a sample other than zero
+  uint64_t zeroRun;       // exact zeros at the end so far
+  bool silenceNoticed;    // the take began with 1.5 s of zeros, or held 3 s of them in a row
+  SpeechDetector speech;
+};
+
+void ResetTakeAccount(TakeAccount& take);
+
+// Counts the next `offered` samples handed to the file, of which the first `written` reached
+// it; only those are looked at.
+void FeedTakeAccount(TakeAccount& take, const int16_t* samples, uint32_t offered, uint32_t written);
+
+// How many of `count` new frames may still go into a file limited to `maxFrames` (0: none).
+uint32_t FramesWithinLimit(uint64_t framesInFile, uint64_t maxFrames, uint32_t count);
+
+// What the main thread reads while the take runs, published after every block.
+struct TakeProgress {
+  std::atomic<uint64_t> offered;
+  std::atomic<uint64_t> frames;
+  std::atomic<int64_t> lastSpeechEnd;  // -1 before any speech
+  std::atomic<bool> silenceNoticed;
+};
+
+void ResetTakeProgress(TakeProgress& progress);
+void PublishTakeProgress(const TakeAccount& take, TakeProgress& progress);
+
+// The figures of the TAKE line, from the account and what the main thread knows.
+struct TakeFigures {
+  uint64_t frames;
+  int32_t peakLevel;  // thousandths of full scale, as the level lines
+  uint64_t clipped;
+  bool silent;
+  uint32_t gaps;
+  int64_t speechStart, speechEnd;  // samples; -1 for no speech
+  double pausedSeconds;
+};
+
+TakeFigures FiguresOfTake(const TakeAccount& take, uint32_t gaps, double pausedSeconds);
+
+// The line, with its line feed: TAKE {"seconds": 2.000, "peak": 0.500, "clipped": 0,
+// "silent": false, "gaps": 0, "speech": [1.020, 2.340], "paused": 0.000}. "speech" is
+// null when none was found.
+std::string FormatTakeLine(const TakeFigures& figures);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// PAUSE and RESUME as the command reader passes them on: it counts each change of state that
+// a command makes (a PAUSE while paused, or a RESUME while recording, is none), so an odd
+// count means paused. The main thread acts on each change at its tick, in order.
+typedef std::atomic<uint32_t> PauseChanges;
+
+enum class PauseStep { None, Paused, Resumed };
+
+// The main thread's side: whether it is paused, and the time spent paused, in seconds of a
+// monotonic clock passed in.
+struct PauseControl {
+  uint32_t seen;  // changes acted on
+  bool paused;
+  double since;          // when the pause began
+  double pausedSeconds;  // of pauses that have ended
+};
+
+void ResetPauseControl(PauseControl& control);
+
+// Acts on the next change not acted on yet; None when there is none. Call until None: a
+// PAUSE and a RESUME between two ticks are both answered.
+PauseStep NextPauseStep(PauseControl& control, uint32_t changes, double now);
+
+// The seconds spent paused up to `now`, a pause still going on included.
+double PausedSeconds(const PauseControl& control, double now);
