@@ -477,6 +477,9 @@ void HandleEvent(XEvent& event) {
 }  // namespace
 
 bool CreateOverlay(const OverlayOptions& options) {
+  if (!options.shown) {
+    return false;
+  }
   gOverlayState.options = options;
   gOverlayState.options.title = CleanLabelText(options.title);
   gOverlayState.options.status = CleanLabelText(options.status);
