@@ -6,7 +6,8 @@
 
 // Registers the window class, makes the fonts, creates, shows and paints the window, placed
 // and labelled as the options say. Returns false when there is no window; the caller records
-// on without it.
+// on without it. Asked for no window to see, it makes none (false), except on Windows: there
+// a hidden one (true) hears of the end of the session, so that the file is complete by then.
 bool CreateOverlay(const OverlayOptions& options = OverlayOptions());
 
 // Destroys the window and fonts that exist and unregisters the class; safe after any

@@ -2,6 +2,7 @@
 
 OverlayOptions OverlayOptionsFromCommandLine(const CommandLine& line) {
   OverlayOptions options;
+  options.shown = !line.noOverlay;
   options.monitor = line.overlayMonitor;
   if (line.hasTitle) {
     options.title = line.title;

@@ -6,6 +6,7 @@
 
 // What the parent chose for the overlay: where it goes and the words it shows, in UTF-8.
 struct OverlayOptions {
+  bool shown = true;  // false: no window to see
   OverlayMonitor monitor = OverlayMonitor::Primary;
   std::string title = "Orlenda";
   std::string status = "Recording";

@@ -137,6 +137,9 @@ void HandleDpiChange(HWND window, WPARAM wParam, LPARAM lParam) {
 // The screens or the work area changed (a resolution, a monitor added or removed, the taskbar
 // moved or resized): the window goes back to its corner of the current work area.
 void PlaceAgain(HWND window) {
+  if (!gOverlayState.options.shown) {
+    return;
+  }
   const OverlayPoint corner = PlaceOverlay(CurrentWorkArea(window), gOverlayState.dpi);
   SetWindowPos(window, HWND_TOPMOST, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -208,6 +211,16 @@ bool RegisterOverlayClass(HINSTANCE instance) {
   return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// No overlay to see: a window that is never shown, untitled and not topmost, only so that the
+// end of the session (WM_ENDSESSION, which reaches top-level windows alone) and WM_CLOSE
+// finish the take as with the overlay.
+bool CreateSessionListener(HINSTANCE instance) {
+  const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"",
+                                      WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+  gOverlayState.overlayWindow = window;
+  return window != nullptr;
+}
+
 }  // namespace
 
 bool CreateOverlay(const OverlayOptions& options) {
@@ -218,6 +231,9 @@ bool CreateOverlay(const OverlayOptions& options) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!RegisterOverlayClass(instance)) {
     return false;
+  }
+  if (!options.shown) {
+    return CreateSessionListener(instance);
   }
   const OverlayRect workArea = StartWorkArea(options.monitor);
   // Made before the window, at the system DPI: its first paint, inside UpdateWindow, already

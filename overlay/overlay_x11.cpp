@@ -217,19 +217,24 @@ void OpenFonts(int screen) {
 }
 
 // The window's title is the first label's text: WM_NAME as ICCCM text (Latin-1 where it fits,
-// compound text otherwise), _NET_WM_NAME in UTF-8.
+// compound text otherwise, UTF-8 where neither holds every character), _NET_WM_NAME in UTF-8.
 void SetWindowTitle(const std::string& title) {
   const Window w = gX11.window;
   char* list[] = {const_cast<char*>(title.c_str())};
+  const Atom utf8 = Intern("UTF8_STRING");
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(title.data());
+  const int length = static_cast<int>(title.size());
   XTextProperty name = {};
-  if (Xutf8TextListToTextProperty(gX11.display, list, 1, XStdICCTextStyle, &name) >= Success) {
+  // A positive answer counts the characters that it could not convert.
+  if (Xutf8TextListToTextProperty(gX11.display, list, 1, XStdICCTextStyle, &name) == Success) {
     XSetWMName(gX11.display, w, &name);
+  } else {
+    XChangeProperty(gX11.display, w, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
+  }
+  if (name.value != nullptr) {
     XFree(name.value);
   }
-  const Atom utf8 = Intern("UTF8_STRING");
-  XChangeProperty(gX11.display, w, Intern("_NET_WM_NAME"), utf8, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title.data()),
-                  static_cast<int>(title.size()));
+  XChangeProperty(gX11.display, w, Intern("_NET_WM_NAME"), utf8, 8, PropModeReplace, bytes, length);
 }
 
 void SetWindowProperties() {
@@ -472,6 +477,9 @@ void HandleEvent(XEvent& event) {
 }  // namespace
 
 bool CreateOverlay(const OverlayOptions& options) {
+  if (!options.shown) {
+    return false;
+  }
   gOverlayState.options = options;
   gOverlayState.options.title = CleanLabelText(options.title);
   gOverlayState.options.status = CleanLabelText(options.status);

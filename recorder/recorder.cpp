@@ -259,7 +259,8 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     return 6;
   }
 
-  if (!line.noOverlay && !CreateOverlay(OverlayOptionsFromCommandLine(line))) {
+  const OverlayOptions overlayOptions = OverlayOptionsFromCommandLine(line);
+  if (!CreateOverlay(overlayOptions) && overlayOptions.shown) {
     WriteWarningLine("recording overlay could not be created; keyboard controls remain available");
   }
   StartOutputWriter();

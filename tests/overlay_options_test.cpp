@@ -10,11 +10,13 @@ TEST(OverlayOptionsFromCommandLine, Table) {
   const struct {
     const char* why;
     std::vector<const char*> args;
+    bool shown;
     OverlayMonitor monitor;
     std::string title, status, pausedStatus;
   } cases[] = {
       {"only --output: today's overlay",
        {"--output", "x.wav"},
+       true,
        OverlayMonitor::Primary,
        "Orlenda",
        "Recording",
@@ -22,20 +24,30 @@ TEST(OverlayOptionsFromCommandLine, Table) {
       {"each text as given",
        {"--output", "x.wav", "--title", "Diktat", "--status", "Aufnahme", "--paused-status",
         "Angehalten", "--overlay-monitor", "cursor"},
+       true,
        OverlayMonitor::Cursor,
        "Diktat",
        "Aufnahme",
        "Angehalten"},
       {"a status alone leaves the paused status as it is",
        {"--output", "x.wav", "--status", "Aufnahme"},
+       true,
        OverlayMonitor::Primary,
        "Orlenda",
        "Aufnahme",
        "Paused"},
       {"an empty title is the parent's choice",
        {"--output", "x.wav", "--title", ""},
+       true,
        OverlayMonitor::Primary,
        "",
+       "Recording",
+       "Paused"},
+      {"no window to see",
+       {"--output", "x.wav", "--no-overlay"},
+       false,
+       OverlayMonitor::Primary,
+       "Orlenda",
        "Recording",
        "Paused"},
   };
@@ -48,6 +60,7 @@ TEST(OverlayOptionsFromCommandLine, Table) {
               CommandLineResult::Record)
         << c.why;
     const OverlayOptions options = OverlayOptionsFromCommandLine(line);
+    EXPECT_EQ(options.shown, c.shown) << c.why;
     EXPECT_EQ(options.monitor, c.monitor) << c.why;
     EXPECT_EQ(options.title, c.title) << c.why;
     EXPECT_EQ(OverlayStatusText(options, false), c.status) << c.why;

@@ -34,7 +34,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
     return 2;
   }
-  const HWND overlay = FindWindowW(L"OrlendaRecordingOverlay", L"Orlenda");
+  // Whatever its title: a parent's --title, or none for the hidden window of --no-overlay.
+  const HWND overlay = FindWindowW(L"OrlendaRecordingOverlay", nullptr);
   if (overlay == nullptr) {
     std::printf("no overlay\n");
     return 1;

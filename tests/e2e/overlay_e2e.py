@@ -158,6 +158,16 @@ class OverlayWindow(unittest.TestCase):
         self.assertEqual(stderr, b"", "the overlay was created, so no warning")
         self.assertEqual(overlay_windows(), [], "the window is destroyed at the end")
 
+    def test_at_the_pointer_on_a_single_monitor_it_sits_in_the_same_corner(self):
+        # Under Wine even a RandR layout of two monitors is one monitor of the screen's size.
+        xdotool("mousemove", 100, 100)
+        live = Live(self, ["--overlay-monitor", "cursor"])
+        screen_width, screen_height = screen_size()
+        self.assertEqual(geometry(live.window),
+                         (screen_width - scaled(558), screen_height - scaled(168), WIDTH, HEIGHT))
+        code, _, stderr = live.stop()
+        self.assertEqual((code, stderr), (0, b""))
+
     def test_confirm_reports_stop_once_and_the_parent_ends_the_recording(self):
         live = Live(self)
         live.click(CONFIRM)

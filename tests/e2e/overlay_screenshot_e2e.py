@@ -303,6 +303,29 @@ class OverlayScreenshot(unittest.TestCase):
         rec.send(b"STOP\n")
         self.assertEqual(rec.finish()[0], 0)
 
+    def test_paused_shows_the_paused_status_and_a_waveform_that_stands_still(self):
+        # The recorder with the device seam, its overlay showing the take as paused from the
+        # start; the tone plays all along.
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        paused = "\u041f\u0430\u0443\u0437\u0430"  # Ukrainian
+        rec = harness.Recorder(["--output", harness.program_path(out), "--show-paused",
+                                "--paused-status", paused], exe=harness.FAULT_EXE, display=True)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + harness.EOL)
+        tone = harness.play_tone(20)
+        self.addCleanup(tone.kill)
+        shot, shown = self.poll(in_place, 10)
+        self.assertTrue(shown, "the window is at %s" % window_geometry())
+        time.sleep(1.5)  # thirty ticks of the tone
+        still = screenshot()
+        still.save("overlay-paused" + SUFFIX)
+        self.assertTrue(in_place(still), "the waveform stood still while the tone played")
+        self.assertFalse(region_differs(still, 14, 58, 98, 84, BACKGROUND) is None,
+                         "the paused status drawn")
+        rec.send(b"STOP\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual((code, stderr), (0, b""))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -23,8 +23,9 @@ def send(*args):
 
 @unittest.skipUnless(harness.ON_WINDOWS, "the Windows overlay's messages")
 class SessionMessages(unittest.TestCase):
-    def start(self, out):
-        rec = harness.Recorder(["--output", harness.program_path(out)], display=True)
+    def start(self, out, args=()):
+        rec = harness.Recorder(["--output", harness.program_path(out)] + list(args),
+                               display=True)
         self.addCleanup(rec.kill)
         self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
         self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 3200))
@@ -42,8 +43,13 @@ class SessionMessages(unittest.TestCase):
         self.assertGreater(len(harness.check_complete_wav(out)), 1600)
 
     def test_the_file_is_complete_when_the_session_end_message_returns(self):
+        for args in [(), ("--no-overlay",)]:
+            with self.subTest(args=args):
+                self.check_session_end(args)
+
+    def check_session_end(self, args):
         out = os.path.join(harness.temp_dir(self), "take.wav")
-        rec = self.start(out)
+        rec = self.start(out, args)
         code, report = send("endsession", harness.program_path(out))
         self.assertEqual(code, 0, report)
         words = report.split()
