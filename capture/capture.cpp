@@ -13,6 +13,7 @@ ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bri
   config.capture.channels = encoder.config.channels;
   config.dataCallback = OnCaptureFrames;
   config.pUserData = bridge;
+  config.notificationCallback = OnCaptureNotification;
   // Fixed-size blocks would cost a block of zeros that were never captured at the start
   // and hold back up to a block of the last word at the stop; any count is welcome here.
   config.noFixedSizedCallback = MA_TRUE;
@@ -29,4 +30,14 @@ void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_u
   ma_encoder_write_pcm_frames(bridge->encoder, pInput, frameCount, nullptr);
   const int32_t level = ComputePeakLevel(static_cast<const int16_t*>(pInput), frameCount);
   bridge->pendingLevel.store(level, std::memory_order_release);
+  bridge->framesCaptured.fetch_add(frameCount, std::memory_order_release);
+}
+
+void OnCaptureNotification(const ma_device_notification* pNotification) {
+  CaptureBridge* bridge = pNotification && pNotification->pDevice
+                              ? static_cast<CaptureBridge*>(pNotification->pDevice->pUserData)
+                              : nullptr;
+  if (bridge != nullptr && pNotification->type == ma_device_notification_type_rerouted) {
+    bridge->rerouted.store(true);
+  }
 }

@@ -12,5 +12,10 @@ ma_encoder_config MakeEncoderConfig();
 // rate taken from the opened encoder, so the device delivers exactly what the file declares.
 ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bridge);
 
-// The capture callback: appends the block to the file, then publishes its peak level.
+// The capture callback: appends the block to the file, then publishes its peak level and
+// counts its frames.
 void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_uint32 frameCount);
+
+// The device's notifications: a move to another device (a new system default) is noted in
+// the bridge for the main thread, which reports it.
+void OnCaptureNotification(const ma_device_notification* pNotification);

@@ -39,6 +39,10 @@ void WriteAction(const char* name) {
   WriteOutput("ACTION ", name);
 }
 
+void WriteDevice(const std::string& json) {
+  WriteOutput("DEVICE ", json.c_str());
+}
+
 void WriteStopped(const std::string& outputPath) {
   WriteOutput("STOPPED ", outputPath.c_str());
 }

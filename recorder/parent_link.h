@@ -20,6 +20,7 @@ void WriteText(const std::string& text);
 void WriteReady();
 void WriteLevel(int32_t level);
 void WriteAction(const char* name);
+void WriteDevice(const std::string& json);  // "DEVICE <json>"
 void WriteStopped(const std::string& outputPath);
 void WriteCancelled();
 

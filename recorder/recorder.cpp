@@ -14,7 +14,9 @@
 #include "overlay/overlay_state.h"
 #include "recorder/command_line.h"
 #include "recorder/command_reader.h"
+#include "recorder/device_follow.h"
 #include "recorder/device_list.h"
+#include "recorder/device_open.h"
 #include "recorder/output_path.h"
 #include "recorder/output_writer.h"
 #include "recorder/parent_link.h"
@@ -48,9 +50,14 @@ static void SleepOneTick() {
   }
 }
 
+// Seconds on the monotonic clock.
+static double MonotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Ticks until a command or a stop request sets a reason; returns it.
 static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
-                             const LiveHeaderFiles& files) {
+                             const LiveHeaderFiles& files, DeviceFollow& follow) {
   int32_t lastReportedLevel = -1;
   bool writeFailureReported = false;
   for (;;) {
@@ -59,6 +66,7 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
       return reason;
     }
     PumpWindowMessages();
+    FollowDevice(follow, MonotonicSeconds());
     if (!writeFailureReported && files.writeFailed.load()) {
       WriteWarningLine(
           "writing the recording failed; the file keeps the audio written before the failure");
@@ -71,6 +79,41 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
       lastReportedLevel = taken;
     }
     SleepOneTick();
+  }
+}
+
+static bool HasFrames(const CaptureBridge& bridge) {
+  return bridge.framesCaptured.load() > 0;
+}
+
+// How the wait for the first captured frames ended.
+enum class FirstFrames { Arrived, Cancelled, NoAudio };
+
+// Waits for the first captured frames, for up to 5 s, as READY promises live audio. A stop
+// before them waits at most one more second: the take's first words may be on their way,
+// but the stop must be honoured soon. A cancel ends the wait at once.
+static FirstFrames WaitForFirstFrames(StopReason& stopReason, const CaptureBridge& bridge) {
+  const double kNoAudioSeconds = 5.0;
+  double deadline = MonotonicSeconds() + kNoAudioSeconds;
+  bool stopSeen = false;
+  for (;;) {
+    if (HasFrames(bridge)) {
+      return FirstFrames::Arrived;
+    }
+    const StopValue reason = stopReason.load();
+    if (reason == StopValue::Cancel) {
+      return FirstFrames::Cancelled;
+    }
+    const double now = MonotonicSeconds();
+    if (reason == StopValue::Stop && !stopSeen) {
+      stopSeen = true;
+      deadline = deadline < now + 1.0 ? deadline : now + 1.0;
+    }
+    if (now >= deadline) {
+      return FirstFrames::NoAudio;
+    }
+    PumpWindowMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -149,12 +192,13 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   CaptureBridge bridge;
   bridge.encoder = &encoder.encoder;
   bridge.pendingLevel.store(0);
+  bridge.framesCaptured.store(0);
+  bridge.rerouted.store(false);
 
   ScopedCaptureDevice device;
   const ma_device_config deviceConfig = MakeCaptureConfig(encoder.encoder, &bridge);
-  const int quiet = BeginQuietDeviceOpen();
-  result = calls.initDevice(nullptr, &deviceConfig, &device.device);
-  EndQuietDeviceOpen(quiet);
+  bool requestFound = false;
+  result = InitRequestedDevice(calls, line.device, deviceConfig, device.device, requestFound);
   device.initialised = result == MA_SUCCESS;
   if (result != MA_SUCCESS) {
     encoder.close();
@@ -192,13 +236,42 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     return 6;
   }
 
+  if (!line.device.empty() && !requestFound) {
+    WriteWarningLine(
+        ("capture device not found: " + line.device + "; recording from the default microphone")
+            .c_str());
+  }
   if (!CreateOverlay()) {
     WriteWarningLine("recording overlay could not be created; keyboard controls remain available");
   }
   StartOutputWriter();
-  WriteReady();
 
-  const StopValue reason = RunMainLoop(stopReason, bridge, files);
+  const FirstFrames first = WaitForFirstFrames(stopReason, bridge);
+  if (first == FirstFrames::NoAudio) {
+    // Nothing came: no READY, and no recording to keep.
+    DestroyOverlay();
+    SetSessionEndHandler(nullptr, nullptr);
+    ma_device_stop(&device.device);
+    device.close();
+    encoder.close();
+    RemoveOutputFile(outputPath);
+    WriteErrorLine("capture device delivered no audio");
+    FinishOutputWriter();
+    if (gReaderFinished.load()) {
+      reader.join();
+    } else {
+      reader.detach();
+    }
+    return 7;
+  }
+  // Its watch's deviceLosses counts the take's gaps.
+  DeviceFollow follow = {&calls, line.device, deviceConfig, &device, &bridge, {}, {}};
+  StopValue reason = StopValue::Cancel;  // a cancel before the first frames: no READY
+  if (first == FirstFrames::Arrived) {
+    WriteReady();
+    StartDeviceFollow(follow, MonotonicSeconds());
+    reason = RunMainLoop(stopReason, bridge, files, follow);
+  }
 
   DestroyOverlay();
   SetSessionEndHandler(nullptr, nullptr);

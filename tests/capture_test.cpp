@@ -40,7 +40,7 @@ uint16_t ReadU16(const std::vector<unsigned char>& b, size_t at) {
 struct Capture {
   LiveHeaderFiles files;
   ma_encoder encoder;
-  CaptureBridge bridge{nullptr, {0}};
+  CaptureBridge bridge{nullptr, {0}, {0}, {false}};
   ma_device device;
   explicit Capture(const std::string& path) {
     InitLiveHeaderFiles(files, SystemFiles());
@@ -66,7 +66,7 @@ TEST(Capture, DeviceConfigFollowsTheOpenedEncoder) {
   EXPECT_TRUE(config.noFixedSizedCallback) << "a fixed size costs a block of made-up zeros";
   EXPECT_EQ(config.dataCallback, &OnCaptureFrames);
   EXPECT_EQ(config.pUserData, &c.bridge);
-  EXPECT_EQ(config.notificationCallback, nullptr);
+  EXPECT_EQ(config.notificationCallback, &OnCaptureNotification);
   ma_encoder_uninit(&c.encoder);
 }
 
@@ -82,6 +82,7 @@ TEST(Capture, BlocksReachTheFileInOrderAndTheHeaderGetsTheirSizes) {
     OnCaptureFrames(&c.device, nullptr, block.data(), frames);
   }
   EXPECT_EQ(c.bridge.pendingLevel.load(), 2159 * 1000 / 32767);
+  EXPECT_EQ(c.bridge.framesCaptured.load(), 3u * frames) << "the first frames make READY";
 #ifdef _WIN32
   // Held with no sharing while recording: nobody else can open it.
   EXPECT_FALSE(std::ifstream(file.path, std::ios::binary).is_open());
@@ -125,12 +126,31 @@ TEST(Capture, CallsWithoutSamplesOrEncoderWriteNothing) {
   c.device.pUserData = nullptr;
   OnCaptureFrames(&c.device, nullptr, loud, 4);  // no bridge
   EXPECT_EQ(c.bridge.pendingLevel.load(), 77);
+  EXPECT_EQ(c.bridge.framesCaptured.load(), 0u) << "nothing written is no audio";
 
   ma_encoder_uninit(&c.encoder);
   const std::vector<unsigned char> wav = file.Read();
   ASSERT_EQ(wav.size(), 44u);
   EXPECT_EQ(ReadU32(wav, 4), 36u);
   EXPECT_EQ(ReadU32(wav, 40), 0u);
+}
+
+TEST(Capture, OnlyAMoveToAnotherDeviceIsNoted) {
+  TempFile file("notified.wav");
+  Capture c(file.path);
+  const ma_device_notification_type others[] = {
+      ma_device_notification_type_started, ma_device_notification_type_stopped,
+      ma_device_notification_type_interruption_began,
+      ma_device_notification_type_interruption_ended, ma_device_notification_type_unlocked};
+  for (ma_device_notification_type type : others) {
+    const ma_device_notification note = {&c.device, type, {}};
+    OnCaptureNotification(&note);
+    EXPECT_FALSE(c.bridge.rerouted.load()) << type;
+  }
+  const ma_device_notification moved = {&c.device, ma_device_notification_type_rerouted, {}};
+  OnCaptureNotification(&moved);
+  EXPECT_TRUE(c.bridge.rerouted.load());
+  ma_encoder_uninit(&c.encoder);
 }
 
 TEST(Capture, AnExistingFileIsOverwrittenFromTheStart) {

@@ -6,7 +6,7 @@ namespace {
 
 // A fresh process-wide state, as at program start.
 struct Meter {
-  CaptureBridge bridge{nullptr, {0}};
+  CaptureBridge bridge{nullptr, {0}, {0}, {false}};
   OverlayState overlay{};
 };
 

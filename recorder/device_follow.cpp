@@ -1,0 +1,78 @@
+#include "recorder/device_follow.h"
+
+#include "capture/capture_devices.h"
+#include "recorder/device_json.h"
+#include "recorder/device_open.h"
+#include "recorder/parent_link.h"
+
+// Writes the DEVICE line for the device that records now. A back-end that cannot say gives
+// empty fields rather than no line: the parent learns that recording goes on.
+static void ShowDevice(DeviceFollow& follow) {
+  CaptureDeviceEntry entry = {"", "", false};
+  if (follow.device->initialised) {
+    DescribeCaptureDevice(follow.device->device, entry);
+  }
+  entry.isDefault = false;
+  follow.shown = entry;
+  WriteDevice(DeviceJson(entry));
+}
+
+// Closes the silent device and opens one again: the one asked for, else the default. The
+// encoder stays open, so what the new one captures follows in the same file.
+static bool ReopenDevice(DeviceFollow& follow) {
+  if (follow.device->initialised) {
+    // Stopping first wakes the library's worker, which may wait on a server that is gone.
+    ma_device_stop(&follow.device->device);
+    follow.device->close();
+  }
+  bool found = false;
+  ma_result result = InitRequestedDevice(*follow.calls, follow.request, follow.config,
+                                         follow.device->device, found);
+  follow.device->initialised = result == MA_SUCCESS;
+  if (result != MA_SUCCESS) {
+    return false;
+  }
+  follow.bridge->rerouted.store(false);
+  result = follow.calls->startDevice(&follow.device->device);
+  if (result != MA_SUCCESS) {
+    follow.device->close();
+    return false;
+  }
+  return true;
+}
+
+void StartDeviceFollow(DeviceFollow& follow, double now) {
+  StartDeviceWatch(follow.watch, follow.bridge->framesCaptured.load(), now);
+  follow.bridge->rerouted.store(false);
+  ShowDevice(follow);
+}
+
+void FollowDevice(DeviceFollow& follow, double now) {
+  switch (AdvanceDeviceWatch(follow.watch, follow.bridge->framesCaptured.load(), now)) {
+    case WatchStep::None:
+      break;
+    case WatchStep::Lost:
+      WriteWarningLine("the microphone stopped delivering audio; waiting for it to return");
+      if (ReopenDevice(follow)) {
+        NoteDeviceReopened(follow.watch, now);
+      }
+      return;
+    case WatchStep::Reopen:
+      if (ReopenDevice(follow)) {
+        NoteDeviceReopened(follow.watch, now);
+      }
+      return;
+    case WatchStep::Back:
+      follow.bridge->rerouted.store(false);
+      ShowDevice(follow);
+      return;
+  }
+  // The system moved the stream (a new default): say so when the device is another one.
+  if (follow.bridge->rerouted.exchange(false) && follow.device->initialised) {
+    CaptureDeviceEntry entry = {"", "", false};
+    if (DescribeCaptureDevice(follow.device->device, entry) &&
+        (entry.id != follow.shown.id || entry.name != follow.shown.name)) {
+      ShowDevice(follow);
+    }
+  }
+}
