@@ -89,28 +89,26 @@ static bool HasFrames(const CaptureBridge& bridge) {
 // How the wait for the first captured frames ended.
 enum class FirstFrames { Arrived, Cancelled, NoAudio };
 
-// Waits for the first captured frames, for up to 5 s, as READY promises live audio. A stop
-// before them waits at most one more second: the take's first words may be on their way,
-// but the stop must be honoured soon. A cancel ends the wait at once.
+// Waits for the first captured frames, for up to 5 s, as READY promises live audio. A
+// command or a stop request before them shortens the wait to at most one more second: the
+// first words may be on their way, so READY and the final line come as they always did,
+// but the request is honoured soon. A cancel whose wait ends without frames is Cancelled.
 static FirstFrames WaitForFirstFrames(StopReason& stopReason, const CaptureBridge& bridge) {
   const double kNoAudioSeconds = 5.0;
   double deadline = MonotonicSeconds() + kNoAudioSeconds;
-  bool stopSeen = false;
+  bool requestSeen = false;
   for (;;) {
     if (HasFrames(bridge)) {
       return FirstFrames::Arrived;
     }
     const StopValue reason = stopReason.load();
-    if (reason == StopValue::Cancel) {
-      return FirstFrames::Cancelled;
-    }
     const double now = MonotonicSeconds();
-    if (reason == StopValue::Stop && !stopSeen) {
-      stopSeen = true;
+    if (reason != StopValue::None && !requestSeen) {
+      requestSeen = true;
       deadline = deadline < now + 1.0 ? deadline : now + 1.0;
     }
     if (now >= deadline) {
-      return FirstFrames::NoAudio;
+      return reason == StopValue::Cancel ? FirstFrames::Cancelled : FirstFrames::NoAudio;
     }
     PumpWindowMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -266,7 +264,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   }
   // Its watch's deviceLosses counts the take's gaps.
   DeviceFollow follow = {&calls, line.device, deviceConfig, &device, &bridge, {}, {}};
-  StopValue reason = StopValue::Cancel;  // a cancel before the first frames: no READY
+  StopValue reason = StopValue::Cancel;  // cancelled with no frames: no READY
   if (first == FirstFrames::Arrived) {
     WriteReady();
     StartDeviceFollow(follow, MonotonicSeconds());
