@@ -82,6 +82,14 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
   }
 }
 
+// A device that delivers nothing leaves the library's worker waiting on the sound server,
+// and uninitialising it without a stop first would wait for ever.
+static void StopBeforeClose(ScopedCaptureDevice& device) {
+  if (device.initialised) {
+    ma_device_stop(&device.device);
+  }
+}
+
 static bool HasFrames(const CaptureBridge& bridge) {
   return bridge.framesCaptured.load() > 0;
 }
@@ -249,7 +257,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     // Nothing came: no READY, and no recording to keep.
     DestroyOverlay();
     SetSessionEndHandler(nullptr, nullptr);
-    ma_device_stop(&device.device);
+    StopBeforeClose(device);
     device.close();
     encoder.close();
     RemoveOutputFile(outputPath);
@@ -273,6 +281,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
 
   DestroyOverlay();
   SetSessionEndHandler(nullptr, nullptr);
+  StopBeforeClose(device);
   device.close();
   encoder.close();
   // A reason that came from a signal or the overlay leaves the reader blocked in a read of
