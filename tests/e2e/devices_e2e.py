@@ -277,29 +277,20 @@ class LostDevice(unittest.TestCase):
         lost_at = harness.file_size(out)
         server.start()
         server.play(SECOND_TONE, 0.5)
-        back = None
-        if not harness.ON_WINDOWS:
-            back = rec.wait_for(b"DEVICE ", timeout=15)
-            self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > lost_at + 64000))
-        else:
-            # Wine's audio path: report what it allows, require only the warning and STOP.
-            harness.wait_until(lambda: harness.file_size(out) > lost_at + 32000, 8)
+        # Under Wine too: each opening reaches the new server through Wine's own driver.
+        back = rec.wait_for(b"DEVICE ", timeout=15)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > lost_at + 64000))
         started = time.monotonic()
         rec.send(b"STOP\n")
-        code, stdout, stderr = rec.finish()
+        code, _, stderr = rec.finish()
         self.assertLess(time.monotonic() - started, 2.0, "STOP took too long")
         self.assertEqual(code, 0)
         self.assertEqual(stderr.count(LOST + EOL), 1, stderr)
+        self.assertRegex(back.rstrip(EOL), harness.DEVICE)
         samples = harness.check_complete_wav(out)
-        if back is not None:
-            self.assertRegex(back.rstrip(EOL), harness.DEVICE)
-            after = samples[(lost_at - 44) // 2:]
-            middle = loud_stretch(after)
-            self.assertGreater(len(middle), 16000, "the audio after the restart is missing")
-            self.assertAlmostEqual(frequency(middle), SECOND_TONE, delta=15)
-        else:
-            sys.stderr.write("\nunder Wine after the restart: %d bytes more, DEVICE lines %r\n"
-                             % (harness.file_size(out) - lost_at, device_lines(stdout)))
+        middle = loud_stretch(samples[(lost_at - 44) // 2:])
+        self.assertGreater(len(middle), 16000, "the audio after the restart is missing")
+        self.assertAlmostEqual(frequency(middle), SECOND_TONE, delta=15)
 
     def test_stop_while_the_server_is_gone_is_honoured_at_once(self):
         server = OwnSoundServer(self)
