@@ -2,17 +2,19 @@
 // Records one passage with the Orlenda recorder, the way a dictation app drives it: with
 // child_process.spawn, as an Electron app's main process would.
 //
-//     node dictate.mjs [--recorder PATH] [--seconds N] OUTPUT.wav
+//     node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] OUTPUT.wav
+//     node dictate.mjs [--recorder PATH] --list-devices
 //
-// Starts the recorder on OUTPUT.wav, shows the input level as a bar, and stops the
-// recording when you press Enter, after N seconds, or when the overlay's confirm button is
-// clicked (its cancel button cancels). Exits with 0 once the file is saved (or cancelled),
+// Starts the recorder on OUTPUT.wav (from the microphone ID, an id or a name that
+// --list-devices shows, else the default one), says which microphone records, shows the
+// input level as a bar, and stops the recording when you press Enter, after N seconds, or
+// when the overlay's confirm button is clicked (its cancel button cancels). Exits with 0 once the file is saved (or cancelled),
 // with the recorder's exit code when it failed, and with 1 when it had to be killed.
 //
 // Node 18 or later, no packages; copy it into your app and adapt ACTIONS and what happens
 // with the finished file.
 
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import process from 'node:process';
@@ -35,6 +37,7 @@ const EXIT_CODES = {
   4: 'no capture device could be opened (is a microphone connected and allowed?)',
   5: 'the capture device could not be started',
   6: 'the recorder could not read its commands',
+  7: 'the microphone delivered no audio (is it switched on, or taken by another program?)',
 };
 
 // The codes in "ERROR encoder init failed: N", the only failure a user can fix by choosing
@@ -49,7 +52,8 @@ const BAR_WIDTH = 40;
 
 function usage(message) {
   if (message) console.error(message);
-  console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] OUTPUT.wav');
+  console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] OUTPUT.wav');
+  console.error('       node dictate.mjs [--recorder PATH] --list-devices');
   process.exit(2);
 }
 
@@ -64,7 +68,7 @@ function defaultRecorder() {
 }
 
 function parseArguments(argv) {
-  const options = { recorder: defaultRecorder(), seconds: null, output: null };
+  const options = { recorder: defaultRecorder(), seconds: null, device: null, listDevices: false, output: null };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
     if (arg === '--recorder' && i + 1 < argv.length) {
@@ -72,13 +76,17 @@ function parseArguments(argv) {
     } else if (arg === '--seconds' && i + 1 < argv.length) {
       options.seconds = Number(argv[++i]);
       if (!(options.seconds >= 0)) usage('--seconds takes a number of seconds');
+    } else if (arg === '--device' && i + 1 < argv.length) {
+      options.device = argv[++i];
+    } else if (arg === '--list-devices') {
+      options.listDevices = true;
     } else if (arg.startsWith('--') || options.output !== null) {
       usage(`unexpected argument ${arg}`);
     } else {
       options.output = arg;
     }
   }
-  if (options.output === null) usage();
+  if (options.output === null && !options.listDevices) usage();
   return options;
 }
 
@@ -114,13 +122,51 @@ function eachLine(stream, onLine) {
   });
 }
 
+// The JSON object of a DEVICE line or of a --list-devices line, in words.
+function describeDevice(payload) {
+  try {
+    const device = JSON.parse(payload);
+    return `${device.name} (id ${device.id})`;
+  } catch {
+    return 'a device the recorder could not describe';
+  }
+}
+
+// Prints the recorder's capture devices in words; returns our exit code.
+function listDevices(recorder) {
+  const done = spawnSync(recorder, ['--list-devices'], {
+    stdio: ['ignore', 'pipe', 'pipe'], windowsHide: true, timeout: READY_TIMEOUT_MS,
+  });
+  if (done.error) {
+    console.error(`could not run the recorder ${recorder}: ${done.error.message}`);
+    return 1;
+  }
+  for (const line of done.stderr.toString('utf8').split(/\r?\n/)) {
+    if (line) console.error(`recorder: ${line}`);
+  }
+  if (done.status !== 0) return done.status === null ? 1 : done.status;
+  for (const line of done.stdout.toString('utf8').split(/\r?\n/)) {
+    if (!line) continue;
+    let isDefault = false;
+    try {
+      isDefault = JSON.parse(line).default === true;
+    } catch {
+      continue;
+    }
+    console.log(`${isDefault ? '*' : ' '} ${describeDevice(line)}`);
+  }
+  console.log('(* the default microphone; pass an id or a name to --device)');
+  return 0;
+}
+
 function showLevel(level) {
   const filled = Math.round(level * BAR_WIDTH);
   process.stdout.write(`\rlevel ${level.toFixed(3)} [${'#'.repeat(filled)}${' '.repeat(BAR_WIDTH - filled)}]`);
 }
 
-function record({ recorder, seconds, output }) {
-  const child = spawn(recorder, ['--output', output], {
+function record({ recorder, seconds, device, output }) {
+  const args = ['--output', output].concat(device === null ? [] : ['--device', device]);
+  const child = spawn(recorder, args, {
     stdio: ['pipe', 'pipe', 'pipe'],
     // No console window: one that flashes up takes the keyboard focus away from the app
     // that the user is dictating into.
@@ -133,6 +179,7 @@ function record({ recorder, seconds, output }) {
   let killed = false;
   let notStarted = false;
   let barShown = false;
+  let devicesShown = 0;
   const errors = [];
   const timers = [];
 
@@ -181,9 +228,18 @@ function record({ recorder, seconds, output }) {
     } else if (line.startsWith('ACTION ')) {
       const command = ACTIONS[line.slice('ACTION '.length)];
       if (command) send(command);
+    } else if (line.startsWith('DEVICE ')) {
+      // Right after READY, and again when the recording moves to another device (a new
+      // system default, or a microphone that came back after a loss).
+      if (barShown) process.stdout.write('\n');
+      const verb = devicesShown === 0 ? 'recording from' : 'now recording from';
+      console.log(`${verb} ${describeDevice(raw.subarray('DEVICE '.length).toString('utf8'))}`);
+      devicesShown += 1;
     } else if (line.startsWith('STOPPED ') || line === 'CANCELLED') {
       final = raw;
     }
+    // A line whose first word we do not know is passed over: newer recorders may say more
+    // than this parent knows.
   });
   eachLine(child.stderr, (raw) => errors.push(raw.toString('utf8')));
   later(READY_TIMEOUT_MS, () => {
@@ -213,6 +269,7 @@ function record({ recorder, seconds, output }) {
 function report({ output, code, signal, final, errors, killed }) {
   for (const line of errors) {
     if (line.startsWith('ERROR ')) console.error(`recorder error: ${explainError(line)}`);
+    if (line.startsWith('WARNING ')) console.error(`recorder warning: ${line.slice('WARNING '.length)}`);
   }
   if (killed) {
     console.error(`the recorder did not finish within ${FINISH_TIMEOUT_MS / 1000} s and was killed; ` +
@@ -233,7 +290,11 @@ function report({ output, code, signal, final, errors, killed }) {
 }
 
 const options = parseArguments(process.argv.slice(2));
-// The recorder takes the path as given and names it back; a full path keeps the file where
-// we mean it whatever the recorder's working folder.
-options.output = path.resolve(options.output);
-record(options);
+if (options.listDevices) {
+  process.exitCode = listDevices(options.recorder); // no exit(): output to a pipe may be pending
+} else {
+  // The recorder takes the path as given and names it back; a full path keeps the file
+  // where we mean it whatever the recorder's working folder.
+  options.output = path.resolve(options.output);
+  record(options);
+}
