@@ -20,6 +20,9 @@ static void ShowDevice(DeviceFollow& follow) {
 // Closes the silent device and opens one again: the one asked for, else the default. The
 // encoder stays open, so what the new one captures follows in the same file.
 static bool ReopenDevice(DeviceFollow& follow) {
+  if (!follow.encoder->initialised) {
+    return false;  // the file was completed for a session that ends: nothing may write to it
+  }
   if (follow.device->initialised) {
     // Stopping first wakes the library's worker, which may wait on a server that is gone.
     ma_device_stop(&follow.device->device);

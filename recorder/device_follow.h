@@ -17,6 +17,7 @@ struct DeviceFollow {
   std::string request;      // --device, empty for the default microphone
   ma_device_config config;  // as for the first opening
   ScopedCaptureDevice* device;
+  const ScopedEncoder* encoder;  // a device is opened again only while it is open
   CaptureBridge* bridge;
   DeviceWatch watch;         // watch.deviceLosses: the gaps of the take
   CaptureDeviceEntry shown;  // the device of the last DEVICE line

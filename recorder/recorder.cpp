@@ -271,7 +271,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     return 7;
   }
   // Its watch's deviceLosses counts the take's gaps.
-  DeviceFollow follow = {&calls, line.device, deviceConfig, &device, &bridge, {}, {}};
+  DeviceFollow follow = {&calls, line.device, deviceConfig, &device, &encoder, &bridge, {}, {}};
   StopValue reason = StopValue::Cancel;  // cancelled with no frames: no READY
   if (first == FirstFrames::Arrived) {
     WriteReady();
