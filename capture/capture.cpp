@@ -8,6 +8,8 @@ void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxF
   bridge.pendingLevel.store(0);
   bridge.paused.store(false);
   bridge.maxFrames = maxFrames;
+  bridge.framesCaptured.store(0);
+  bridge.rerouted.store(false);
   ResetTakeAccount(bridge.take);
   ResetTakeProgress(bridge.progress);
 }
@@ -23,6 +25,7 @@ ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bri
   config.capture.channels = encoder.config.channels;
   config.dataCallback = OnCaptureFrames;
   config.pUserData = bridge;
+  config.notificationCallback = OnCaptureNotification;
   // Fixed-size blocks would cost a block of zeros that were never captured at the start
   // and hold back up to a block of the last word at the stop; any count is welcome here.
   config.noFixedSizedCallback = MA_TRUE;
@@ -38,22 +41,31 @@ void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_u
   if (!EnterCaptureGate(*bridge)) {
     return;  // the shut-down has the encoder now
   }
-  if (bridge->paused.load(std::memory_order_acquire)) {
-    LeaveCaptureGate(*bridge);
-    return;  // the device runs on, but nothing of a pause reaches the file
+  // While paused the device runs on, but nothing of a pause reaches the file; past the limit
+  // nothing does either. The frames still count as delivered: the device is alive.
+  const uint32_t frames =
+      bridge->paused.load(std::memory_order_acquire)
+          ? 0
+          : FramesWithinLimit(bridge->take.offered, bridge->maxFrames, frameCount);
+  if (frames > 0) {
+    // The block reaches the file before its level is published; a failed write is not retried.
+    ma_uint64 written = 0;
+    ma_encoder_write_pcm_frames(bridge->encoder, pInput, frames, &written);
+    const int16_t* samples = static_cast<const int16_t*>(pInput);
+    FeedTakeAccount(bridge->take, samples, frames, static_cast<uint32_t>(written));
+    PublishTakeProgress(bridge->take, bridge->progress);
+    const int32_t level = ComputePeakLevel(samples, frames);
+    bridge->pendingLevel.store(level, std::memory_order_release);
   }
-  const uint32_t frames = FramesWithinLimit(bridge->take.offered, bridge->maxFrames, frameCount);
-  if (frames == 0) {
-    LeaveCaptureGate(*bridge);
-    return;
-  }
-  // The block reaches the file before its level is published; a failed write is not retried.
-  ma_uint64 written = 0;
-  ma_encoder_write_pcm_frames(bridge->encoder, pInput, frames, &written);
-  const int16_t* samples = static_cast<const int16_t*>(pInput);
-  FeedTakeAccount(bridge->take, samples, frames, static_cast<uint32_t>(written));
-  PublishTakeProgress(bridge->take, bridge->progress);
-  const int32_t level = ComputePeakLevel(samples, frames);
-  bridge->pendingLevel.store(level, std::memory_order_release);
+  bridge->framesCaptured.fetch_add(frameCount, std::memory_order_release);
   LeaveCaptureGate(*bridge);
+}
+
+void OnCaptureNotification(const ma_device_notification* pNotification) {
+  CaptureBridge* bridge = pNotification && pNotification->pDevice
+                              ? static_cast<CaptureBridge*>(pNotification->pDevice->pUserData)
+                              : nullptr;
+  if (bridge != nullptr && pNotification->type == ma_device_notification_type_rerouted) {
+    bridge->rerouted.store(true);
+  }
 }

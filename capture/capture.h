@@ -17,5 +17,9 @@ ma_encoder_config MakeEncoderConfig();
 ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bridge);
 
 // The capture callback: unless paused, appends the block (up to the limit) to the file,
-// counts it in the take's account, then publishes its peak level.
+// counts it in the take's account, then publishes its peak level and counts its frames.
 void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_uint32 frameCount);
+
+// The device's notifications: a move to another device (a new system default) is noted in
+// the bridge for the main thread, which reports it.
+void OnCaptureNotification(const ma_device_notification* pNotification);

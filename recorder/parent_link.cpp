@@ -51,6 +51,10 @@ void WriteTake(const std::string& line) {
   PostOutputLine(line, false);
 }
 
+void WriteDevice(const std::string& json) {
+  WriteOutput("DEVICE ", json.c_str());
+}
+
 void WriteStopped(const std::string& outputPath) {
   WriteOutput("STOPPED ", outputPath.c_str());
 }

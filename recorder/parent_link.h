@@ -20,9 +20,10 @@ void WriteText(const std::string& text);
 void WriteReady();
 void WriteLevel(int32_t level);
 void WriteAction(const char* name);
-void WritePauseAnswer(bool paused);       // "PAUSED" or "RESUMED"
-void WriteAutoStop(const char* reason);   // AUTOSTOP {"reason": "<reason>"}
-void WriteTake(const std::string& line);  // the TAKE line, line feed included
+void WritePauseAnswer(bool paused);         // "PAUSED" or "RESUMED"
+void WriteAutoStop(const char* reason);     // AUTOSTOP {"reason": "<reason>"}
+void WriteTake(const std::string& line);    // the TAKE line, line feed included
+void WriteDevice(const std::string& json);  // "DEVICE <json>"
 void WriteStopped(const std::string& outputPath);
 void WriteCancelled();
 

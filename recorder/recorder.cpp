@@ -19,7 +19,9 @@
 #include "recorder/cancel_removal.h"
 #include "recorder/command_line.h"
 #include "recorder/command_reader.h"
+#include "recorder/device_follow.h"
 #include "recorder/device_list.h"
+#include "recorder/device_open.h"
 #include "recorder/device_release.h"
 #include "recorder/output_path.h"
 #include "recorder/output_writer.h"
@@ -42,9 +44,6 @@ static std::atomic<bool> gReaderFinished(false);
 // still call back, and finds the gate closed here.
 static CaptureBridge gBridge;
 static PauseChanges gPauseChanges(0);
-
-// Device losses are not counted yet: the TAKE line's "gaps" reads 0 until they are.
-static const uint32_t kDeviceLossesCounted = 0;
 
 CaptureCalls LibraryCaptureCalls() {
   CaptureCalls calls;
@@ -106,7 +105,7 @@ static bool WatchTake(StopReason& stopReason, const CaptureBridge& bridge, TakeW
 
 // Ticks until a command, a stop request or a limit sets a reason; returns it.
 static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
-                             const LiveHeaderFiles& files, TakeWatch& watch) {
+                             const LiveHeaderFiles& files, TakeWatch& watch, DeviceFollow& follow) {
   int32_t lastReportedLevel = -1;
   for (;;) {
     const StopValue reason = stopReason.load();
@@ -115,6 +114,7 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
       return reason;
     }
     PumpWindowMessages();
+    FollowDevice(follow, SecondsNow());
     ReportWriteFailureOnce(files);
     AnswerPauseCommands(bridge, watch);
     if (WatchTake(stopReason, bridge, watch)) {
@@ -129,6 +129,39 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
     }
     RequestOverlayRepaint();
     SleepOneTick();
+  }
+}
+
+static bool HasFrames(const CaptureBridge& bridge) {
+  return bridge.framesCaptured.load() > 0;
+}
+
+// How the wait for the first captured frames ended.
+enum class FirstFrames { Arrived, Cancelled, NoAudio };
+
+// Waits for the first captured frames, for up to 5 s, as READY promises live audio. A
+// command or a stop request before them shortens the wait to at most one more second: the
+// first words may be on their way, so READY and the final line come as they always did,
+// but the request is honoured soon. A cancel whose wait ends without frames is Cancelled.
+static FirstFrames WaitForFirstFrames(StopReason& stopReason, const CaptureBridge& bridge) {
+  const double kNoAudioSeconds = 5.0;
+  double deadline = SecondsNow() + kNoAudioSeconds;
+  bool requestSeen = false;
+  for (;;) {
+    if (HasFrames(bridge)) {
+      return FirstFrames::Arrived;
+    }
+    const StopValue reason = stopReason.load();
+    const double now = SecondsNow();
+    if (reason != StopValue::None && !requestSeen) {
+      requestSeen = true;
+      deadline = deadline < now + 1.0 ? deadline : now + 1.0;
+    }
+    if (now >= deadline) {
+      return reason == StopValue::Cancel ? FirstFrames::Cancelled : FirstFrames::NoAudio;
+    }
+    PumpWindowMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -218,9 +251,8 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
 
   ScopedCaptureDevice device;
   const ma_device_config deviceConfig = MakeCaptureConfig(encoder.encoder, &bridge);
-  const int quiet = BeginQuietDeviceOpen();
-  result = calls.initDevice(nullptr, &deviceConfig, &device.device);
-  EndQuietDeviceOpen(quiet);
+  bool requestFound = false;
+  result = InitRequestedDevice(calls, line.device, deviceConfig, device.device, requestFound);
   device.initialised = result == MA_SUCCESS;
   if (result != MA_SUCCESS) {
     encoder.close();
@@ -259,14 +291,42 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     return 6;
   }
 
+  if (!line.device.empty() && !requestFound) {
+    WriteWarningLine(
+        ("capture device not found: " + line.device + "; recording from the default microphone")
+            .c_str());
+  }
   const OverlayOptions overlayOptions = OverlayOptionsFromCommandLine(line);
   if (!CreateOverlay(overlayOptions) && overlayOptions.shown) {
     WriteWarningLine("recording overlay could not be created; keyboard controls remain available");
   }
   StartOutputWriter();
-  WriteReady();
 
-  const StopValue reason = RunMainLoop(stopReason, bridge, files, watch);
+  const FirstFrames first = WaitForFirstFrames(stopReason, bridge);
+  if (first == FirstFrames::NoAudio) {
+    // Nothing came: no READY, and no recording to keep.
+    DestroyOverlay();
+    SetSessionEndHandler(nullptr, nullptr);
+    ReleaseCaptureDevice(device, bridge, calls.stopDevice);
+    encoder.close();
+    RemoveOutputFile(outputPath);
+    WriteErrorLine("capture device delivered no audio");
+    FinishOutputWriter();
+    if (gReaderFinished.load()) {
+      reader.join();
+    } else {
+      reader.detach();
+    }
+    return 7;
+  }
+  // Its watch's deviceLosses counts the take's gaps.
+  DeviceFollow follow = {&calls, line.device, deviceConfig, &device, &encoder, &bridge, {}, {}};
+  StopValue reason = StopValue::Cancel;  // cancelled with no frames: no READY
+  if (first == FirstFrames::Arrived) {
+    WriteReady();
+    StartDeviceFollow(follow, SecondsNow());
+    reason = RunMainLoop(stopReason, bridge, files, watch, follow);
+  }
   const double pausedSeconds = PausedSeconds(watch.pause, SecondsNow());
 
   DestroyOverlay();
@@ -290,7 +350,8 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
       WriteAutoStop(AutoStopName(watch.autoStop));
     }
     // The gate is closed: the account is the main thread's now.
-    WriteTake(FormatTakeLine(FiguresOfTake(bridge.take, kDeviceLossesCounted, pausedSeconds)));
+    const uint32_t gaps = static_cast<uint32_t>(follow.watch.deviceLosses);
+    WriteTake(FormatTakeLine(FiguresOfTake(bridge.take, gaps, pausedSeconds)));
     WriteStopped(outputPath.forParent);
   }
   FinishOutputWriter();

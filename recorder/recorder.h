@@ -19,6 +19,6 @@ CaptureCalls LibraryCaptureCalls();
 
 // The whole run: reads the command line, records until the parent stops or cancels, and
 // returns the exit code: 0 after a stop or cancel, 2 no path, 3 encoder, 4 device init,
-// 5 device start, 6 no command reader.
+// 5 device start, 6 no command reader, 7 no audio from the device.
 int RunRecorder(int argc, char** argv);
 int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls);

@@ -3,7 +3,9 @@
 # (default: all three): starts each once and exports what the programs need to reach it.
 #   source scripts/test-env.sh [pulse] [display] [wine]
 #   - a PulseAudio server with a null sink "mic", whose monitor is the default capture
-#     source, and a faint hiss playing into it (a monitor with no stream delivers no frames)
+#     source, and a faint hiss playing into it (a monitor with no stream delivers no frames);
+#     a second one, "mic2", with a 440 Hz tone playing into it and a name that needs escaping
+#     in JSON; and a suspended one, "deaf", whose monitor delivers no frames at all
 #   - an Xvfb display, 1920 x 1080 (ORLENDA_DISPLAY, default :71)
 #   - a Wine prefix of the tests' own, with PulseAudio as its audio driver, and a
 #     persistent wineserver so each start is fast
@@ -46,6 +48,18 @@ orlenda_start_pulse() {
       --load=module-native-protocol-unix >"$ORLENDA_STATE/pulseaudio.log" 2>&1
     for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   fi
+  local sinks
+  sinks=$(pactl list short sinks)
+  if ! grep -q $'\tmic2\t' <<<"$sinks"; then
+    pactl load-module module-null-sink sink_name=mic2 \
+      'sink_properties=device.description="Zweites\ Mikrofon\ \"Zoë\""' >/dev/null
+  fi
+  if ! grep -q $'\tdeaf\t' <<<"$sinks"; then
+    pactl load-module module-null-sink sink_name=deaf \
+      'sink_properties=device.description="Stummes\ Mikrofon"' >/dev/null
+  fi
+  # Suspended, an idle null sink's monitor never starts delivering, even when recorded.
+  pactl suspend-sink deaf 1
   pactl set-default-source mic.monitor
   pactl set-default-sink mic
   # The room's noise: a faint hiss (peaks of about 10 in 32767, level 0.000), as a real
@@ -56,6 +70,18 @@ orlenda_start_pulse() {
       kill "$(cat "$pidfile")" 2>/dev/null || true  # an older stream of exact zeros
     fi
     sox -q -n -t pulseaudio mic synth 86400 whitenoise vol 0.0003 >/dev/null 2>&1 &
+    echo $! >"$pidfile"
+    disown $! 2>/dev/null || true
+  fi
+  orlenda_keep_playing tone2.pid "sox -q -n -t pulseaudio mic2 synth" mic2 440 0.5
+}
+
+# Keeps a sine of FREQUENCY at VOLUME playing into SINK, started once (PIDFILE, WHAT as for
+# orlenda_running).
+orlenda_keep_playing() {
+  local pidfile="$ORLENDA_STATE/$1" what=$2 sink=$3 frequency=$4 volume=$5
+  if ! orlenda_running "$pidfile" "$what"; then
+    sox -q -n -t pulseaudio "$sink" synth 86400 sine "$frequency" vol "$volume" >/dev/null 2>&1 &
     echo $! >"$pidfile"
     disown $! 2>/dev/null || true
   fi

@@ -67,7 +67,7 @@ TEST(Capture, DeviceConfigFollowsTheOpenedEncoder) {
   EXPECT_TRUE(config.noFixedSizedCallback) << "a fixed size costs a block of made-up zeros";
   EXPECT_EQ(config.dataCallback, &OnCaptureFrames);
   EXPECT_EQ(config.pUserData, &c.bridge);
-  EXPECT_EQ(config.notificationCallback, nullptr);
+  EXPECT_EQ(config.notificationCallback, &OnCaptureNotification);
   ma_encoder_uninit(&c.encoder);
 }
 
@@ -83,6 +83,7 @@ TEST(Capture, BlocksReachTheFileInOrderAndTheHeaderGetsTheirSizes) {
     OnCaptureFrames(&c.device, nullptr, block.data(), frames);
   }
   EXPECT_EQ(c.bridge.pendingLevel.load(), 2159 * 1000 / 32767);
+  EXPECT_EQ(c.bridge.framesCaptured.load(), 3u * frames) << "the first frames make READY";
 #ifdef _WIN32
   // Held with no sharing while recording: nobody else can open it.
   EXPECT_FALSE(std::ifstream(file.path, std::ios::binary).is_open());
@@ -126,6 +127,7 @@ TEST(Capture, CallsWithoutSamplesOrEncoderWriteNothing) {
   c.device.pUserData = nullptr;
   OnCaptureFrames(&c.device, nullptr, loud, 4);  // no bridge
   EXPECT_EQ(c.bridge.pendingLevel.load(), 77);
+  EXPECT_EQ(c.bridge.framesCaptured.load(), 0u) << "nothing written is no audio";
 
   ma_encoder_uninit(&c.encoder);
   const std::vector<unsigned char> wav = file.Read();
@@ -151,6 +153,24 @@ TEST(Capture, PausedBlocksAndBlocksPastTheLimitNeverReachTheFile) {
   ASSERT_EQ(wav.size(), 44u + 500 * 2);
   EXPECT_EQ(static_cast<int16_t>(ReadU16(wav, 44 + 399 * 2)), 100);
   EXPECT_EQ(static_cast<int16_t>(ReadU16(wav, 44 + 400 * 2)), 300);
+}
+
+TEST(Capture, OnlyAMoveToAnotherDeviceIsNoted) {
+  TempFile file("notified.wav");
+  Capture c(file.path);
+  const ma_device_notification_type others[] = {
+      ma_device_notification_type_started, ma_device_notification_type_stopped,
+      ma_device_notification_type_interruption_began,
+      ma_device_notification_type_interruption_ended, ma_device_notification_type_unlocked};
+  for (ma_device_notification_type type : others) {
+    const ma_device_notification note = {&c.device, type, {}};
+    OnCaptureNotification(&note);
+    EXPECT_FALSE(c.bridge.rerouted.load()) << type;
+  }
+  const ma_device_notification moved = {&c.device, ma_device_notification_type_rerouted, {}};
+  OnCaptureNotification(&moved);
+  EXPECT_TRUE(c.bridge.rerouted.load());
+  ma_encoder_uninit(&c.encoder);
 }
 
 TEST(Capture, AnExistingFileIsOverwrittenFromTheStart) {

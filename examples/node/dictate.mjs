@@ -2,12 +2,14 @@
 // Records one passage with the Orlenda recorder, the way a dictation app drives it: with
 // child_process.spawn, as an Electron app's main process would.
 //
-//     node dictate.mjs [--recorder PATH] [--seconds N] [--max-seconds N]
+//     node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N]
 //                      [--stop-after-silence S] OUTPUT.wav
+//     node dictate.mjs [--recorder PATH] --list-devices
 //
-// Starts the recorder on OUTPUT.wav, shows the input level as a bar, and stops the
-// recording when you press Enter, after N seconds, or when the overlay's confirm button is
-// clicked (its cancel button cancels). Exits with 0 once the file is saved (or cancelled),
+// Starts the recorder on OUTPUT.wav (from the microphone ID, an id or a name that
+// --list-devices shows, else the default one), says which microphone records, shows the
+// input level as a bar, and stops the recording when you press Enter, after N seconds, or
+// when the overlay's confirm button is clicked (its cancel button cancels). Exits with 0 once the file is saved (or cancelled),
 // with the recorder's exit code when it failed, and with 1 when it had to be killed.
 // --max-seconds and --stop-after-silence go to the recorder, which then ends the take by
 // itself; the account of the take is printed in words.
@@ -15,7 +17,7 @@
 // Node 18 or later, no packages; copy it into your app and adapt ACTIONS and what happens
 // with the finished file.
 
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import process from 'node:process';
@@ -38,6 +40,7 @@ const EXIT_CODES = {
   4: 'no capture device could be opened (is a microphone connected and allowed?)',
   5: 'the capture device could not be started',
   6: 'the recorder could not read its commands',
+  7: 'the microphone delivered no audio (is it switched on, or taken by another program?)',
 };
 
 // The codes in "ERROR encoder init failed: N", the only failure a user can fix by choosing
@@ -52,8 +55,9 @@ const BAR_WIDTH = 40;
 
 function usage(message) {
   if (message) console.error(message);
-  console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] [--max-seconds N] ' +
-    '[--stop-after-silence S] OUTPUT.wav');
+  console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] ' +
+    '[--max-seconds N] [--stop-after-silence S] OUTPUT.wav');
+  console.error('       node dictate.mjs [--recorder PATH] --list-devices');
   process.exit(2);
 }
 
@@ -68,7 +72,10 @@ function defaultRecorder() {
 }
 
 function parseArguments(argv) {
-  const options = { recorder: defaultRecorder(), seconds: null, output: null, passed: [] };
+  const options = {
+    recorder: defaultRecorder(), seconds: null, device: null, listDevices: false, output: null,
+    passed: [],
+  };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
     if (arg === '--recorder' && i + 1 < argv.length) {
@@ -78,13 +85,17 @@ function parseArguments(argv) {
       if (!(options.seconds >= 0)) usage('--seconds takes a number of seconds');
     } else if ((arg === '--max-seconds' || arg === '--stop-after-silence') && i + 1 < argv.length) {
       options.passed.push(arg, argv[++i]);  // the recorder checks the value
+    } else if (arg === '--device' && i + 1 < argv.length) {
+      options.device = argv[++i];
+    } else if (arg === '--list-devices') {
+      options.listDevices = true;
     } else if (arg.startsWith('--') || options.output !== null) {
       usage(`unexpected argument ${arg}`);
     } else {
       options.output = arg;
     }
   }
-  if (options.output === null) usage();
+  if (options.output === null && !options.listDevices) usage();
   return options;
 }
 
@@ -120,6 +131,43 @@ function eachLine(stream, onLine) {
   });
 }
 
+// The JSON object of a DEVICE line or of a --list-devices line, in words.
+function describeDevice(payload) {
+  try {
+    const device = JSON.parse(payload);
+    return `${device.name} (id ${device.id})`;
+  } catch {
+    return 'a device the recorder could not describe';
+  }
+}
+
+// Prints the recorder's capture devices in words; returns our exit code.
+function listDevices(recorder) {
+  const done = spawnSync(recorder, ['--list-devices'], {
+    stdio: ['ignore', 'pipe', 'pipe'], windowsHide: true, timeout: READY_TIMEOUT_MS,
+  });
+  if (done.error) {
+    console.error(`could not run the recorder ${recorder}: ${done.error.message}`);
+    return 1;
+  }
+  for (const line of done.stderr.toString('utf8').split(/\r?\n/)) {
+    if (line) console.error(`recorder: ${line}`);
+  }
+  if (done.status !== 0) return done.status === null ? 1 : done.status;
+  for (const line of done.stdout.toString('utf8').split(/\r?\n/)) {
+    if (!line) continue;
+    let isDefault = false;
+    try {
+      isDefault = JSON.parse(line).default === true;
+    } catch {
+      continue;
+    }
+    console.log(`${isDefault ? '*' : ' '} ${describeDevice(line)}`);
+  }
+  console.log('(* the default microphone; pass an id or a name to --device)');
+  return 0;
+}
+
 function showLevel(level) {
   const filled = Math.round(level * BAR_WIDTH);
   process.stdout.write(`\rlevel ${level.toFixed(3)} [${'#'.repeat(filled)}${' '.repeat(BAR_WIDTH - filled)}]`);
@@ -149,8 +197,9 @@ function describeTake(take) {
   return words.join(', ');
 }
 
-function record({ recorder, seconds, output, passed }) {
-  const child = spawn(recorder, ['--output', output, ...passed], {
+function record({ recorder, seconds, device, output, passed }) {
+  const args = ['--output', output].concat(device === null ? [] : ['--device', device], passed);
+  const child = spawn(recorder, args, {
     stdio: ['pipe', 'pipe', 'pipe'],
     // No console window: one that flashes up takes the keyboard focus away from the app
     // that the user is dictating into.
@@ -163,6 +212,7 @@ function record({ recorder, seconds, output, passed }) {
   let killed = false;
   let notStarted = false;
   let barShown = false;
+  let devicesShown = 0;
   const errors = [];
   const timers = [];
 
@@ -211,6 +261,14 @@ function record({ recorder, seconds, output, passed }) {
     } else if (line.startsWith('ACTION ')) {
       const command = ACTIONS[line.slice('ACTION '.length)];
       if (command) send(command);
+    } else if (line.startsWith('DEVICE ')) {
+      // Right after READY, and again when the recording moves to another device (a new
+      // system default, or a microphone that came back after a loss).
+      if (barShown) process.stdout.write('\n');
+      barShown = false;
+      const verb = devicesShown === 0 ? 'recording from' : 'now recording from';
+      console.log(`${verb} ${describeDevice(raw.subarray('DEVICE '.length).toString('utf8'))}`);
+      devicesShown += 1;
     } else if (line.startsWith('AUTOSTOP ')) {
       const reason = JSON.parse(line.slice('AUTOSTOP '.length)).reason;
       if (barShown) process.stdout.write('\n');
@@ -223,7 +281,8 @@ function record({ recorder, seconds, output, passed }) {
     } else if (line.startsWith('STOPPED ') || line === 'CANCELLED') {
       final = raw;
     }
-    // Any other line is one this parent does not know: pass over it.
+    // A line whose first word we do not know is passed over: newer recorders may say more
+    // than this parent knows.
   });
   eachLine(child.stderr, (raw) => errors.push(raw.toString('utf8')));
   later(READY_TIMEOUT_MS, () => {
@@ -253,6 +312,7 @@ function record({ recorder, seconds, output, passed }) {
 function report({ output, code, signal, final, errors, killed }) {
   for (const line of errors) {
     if (line.startsWith('ERROR ')) console.error(`recorder error: ${explainError(line)}`);
+    if (line.startsWith('WARNING ')) console.error(`recorder warning: ${line.slice('WARNING '.length)}`);
   }
   if (killed) {
     console.error(`the recorder did not finish within ${FINISH_TIMEOUT_MS / 1000} s and was killed; ` +
@@ -273,7 +333,11 @@ function report({ output, code, signal, final, errors, killed }) {
 }
 
 const options = parseArguments(process.argv.slice(2));
-// The recorder takes the path as given and names it back; a full path keeps the file where
-// we mean it whatever the recorder's working folder.
-options.output = path.resolve(options.output);
-record(options);
+if (options.listDevices) {
+  process.exitCode = listDevices(options.recorder); // no exit(): output to a pipe may be pending
+} else {
+  // The recorder takes the path as given and names it back; a full path keeps the file
+  // where we mean it whatever the recorder's working folder.
+  options.output = path.resolve(options.output);
+  record(options);
+}

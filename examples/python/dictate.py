@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Records one passage with the Orlenda recorder, the way a dictation app drives it.
 
-    python3 dictate.py [--recorder PATH] [--seconds N] [--max-seconds N]
+    python3 dictate.py [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N]
                        [--stop-after-silence S] OUTPUT.wav
+    python3 dictate.py [--recorder PATH] --list-devices
 
-Starts the recorder on OUTPUT.wav, shows the input level as a bar, and stops the recording
-when you press Enter, after N seconds, or when the overlay's confirm button is clicked (its
-cancel button cancels). --max-seconds and --stop-after-silence go to the recorder, which then
-ends the take by itself; the account of the take is printed in words. Exits with 0 once the file is saved (or cancelled), with the
+Starts the recorder on OUTPUT.wav (from the microphone ID, an id or a name that
+--list-devices shows, else the default one), says which microphone records, shows the
+input level as a bar, and stops the recording when you press Enter, after N seconds, or
+when the overlay's confirm button is clicked (its cancel button cancels). --max-seconds and
+--stop-after-silence go to the recorder, which then ends the take by itself; the account of
+the take is printed in words. Exits with 0 once the file is saved (or cancelled), with the
 recorder's exit code when it failed, and with 1 when it had to be killed.
 
 Standard library only, Python 3.8 or later; copy it into your app and adapt `ACTIONS` and
@@ -40,6 +43,7 @@ EXIT_CODES = {
     4: "no capture device could be opened (is a microphone connected and allowed?)",
     5: "the capture device could not be started",
     6: "the recorder could not read its commands",
+    7: "the microphone delivered no audio (is it switched on, or taken by another program?)",
 }
 
 # The codes in "ERROR encoder init failed: N", the only failure a user can fix by choosing
@@ -94,6 +98,15 @@ def stopped_path(raw, given):
 
 
 _bar = {"shown": False}  # whether the level bar holds the current terminal line
+
+
+def describe_device(payload):
+    """The JSON object of a DEVICE line or of a --list-devices line, in words."""
+    try:
+        device = json.loads(payload.decode("utf-8"))
+        return "%s (id %s)" % (device["name"], device["id"])
+    except (ValueError, KeyError, TypeError, UnicodeDecodeError):
+        return "a device the recorder could not describe"
 
 
 def show_level(level):
@@ -171,6 +184,7 @@ class Session:
     def __init__(self, proc):
         self.proc = proc
         self.sent = None
+        self.devices_shown = 0
 
     async def send(self, command):
         """Sends STOP or CANCEL, once: the recorder acts on the first command and reads
@@ -199,6 +213,14 @@ class Session:
                 command = ACTIONS.get(line[len(b"ACTION "):].decode("ascii", "replace"))
                 if command:
                     await self.send(command)
+            elif line.startswith(b"DEVICE "):
+                # Right after READY, and again when the recording moves to another device
+                # (a new system default, or a microphone that came back after a loss).
+                if self.devices_shown:
+                    end_level_bar()  # the first comes before any level
+                verb = "recording from" if self.devices_shown == 0 else "now recording from"
+                print("%s %s" % (verb, describe_device(line[len(b"DEVICE "):])))
+                self.devices_shown += 1
             elif line.startswith(b"AUTOSTOP "):
                 end_level_bar()
                 print(describe_autostop(line[len(b"AUTOSTOP "):]))
@@ -207,14 +229,16 @@ class Session:
                 print(describe_take(line[len(b"TAKE "):]))
             elif line.startswith(b"STOPPED ") or line == b"CANCELLED":
                 return line
-            # Any other line is one this parent does not know: pass over it.
+            # A line whose first word we do not know is passed over: newer recorders may
+            # say more than this parent knows.
 
 
 async def record(recorder, output, seconds, options=()):
     """Runs one recording; returns our exit code."""
+    args = ["--output", output] + list(options)
     try:
         proc = await asyncio.create_subprocess_exec(
-            recorder, "--output", output, *options,
+            recorder, *args,
             stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE,
             stderr=asyncio.subprocess.PIPE,
             # No console window: one that flashes up takes the keyboard focus away from the
@@ -276,6 +300,8 @@ def report(output, code, final, errors, killed):
     for line in errors:
         if line.startswith("ERROR "):
             print("recorder error: %s" % explain_error(line), file=sys.stderr)
+        elif line.startswith("WARNING "):
+            print("recorder warning: %s" % line[len("WARNING "):], file=sys.stderr)
     if killed:
         print("the recorder did not finish within %g s and was killed; %s is still a valid "
               "WAV of what it recorded" % (FINISH_TIMEOUT, output), file=sys.stderr)
@@ -291,23 +317,58 @@ def report(output, code, final, errors, killed):
     return 0
 
 
+def list_devices(recorder):
+    """Prints the recorder's capture devices in words; returns our exit code."""
+    try:
+        done = subprocess.run([recorder, "--list-devices"], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=READY_TIMEOUT,
+                              creationflags=subprocess.CREATE_NO_WINDOW
+                              if sys.platform == "win32" else 0)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        print("could not run the recorder %s: %s" % (recorder, error), file=sys.stderr)
+        return 1
+    for raw in done.stderr.splitlines():
+        print("recorder: %s" % raw.rstrip(b"\r").decode("utf-8", "replace"), file=sys.stderr)
+    if done.returncode != 0:
+        return done.returncode
+    for raw in done.stdout.splitlines():
+        line = raw.rstrip(b"\r")
+        try:
+            is_default = json.loads(line.decode("utf-8")).get("default") is True
+        except (ValueError, UnicodeDecodeError, AttributeError):
+            continue
+        print("%s %s" % ("*" if is_default else " ", describe_device(line)))
+    print("(* the default microphone; pass an id or a name to --device)")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description="Record one passage with the Orlenda recorder.")
     parser.add_argument("--recorder", default=default_recorder(),
                         help="the recorder executable (default: the project's own build)")
     parser.add_argument("--seconds", type=float, default=None,
                         help="stop after this many seconds (default: on Enter only)")
+    parser.add_argument("--device", default=None, metavar="ID",
+                        help="record from this microphone: an id or a name from --list-devices")
+    parser.add_argument("--list-devices", action="store_true",
+                        help="list the microphones and exit")
     parser.add_argument("--max-seconds", default=None,
                         help="the recorder ends the take after this many seconds of audio")
     parser.add_argument("--stop-after-silence", default=None,
                         help="the recorder ends the take once this many seconds pass without "
                              "speech, after speech")
-    parser.add_argument("output", metavar="OUTPUT.wav",
+    parser.add_argument("output", metavar="OUTPUT.wav", nargs="?",
                         help="the file to record into; its folder must exist")
     args = parser.parse_args()
+    if args.list_devices:
+        sys.exit(list_devices(args.recorder))
+    if args.output is None:
+        parser.error("the output file is required")
     # The recorder takes the path as given and names it back; a full path keeps the file
     # where we mean it whatever the recorder's working folder.
     options = []
+    if args.device:
+        options += ["--device", args.device]
     if args.max_seconds is not None:
         options += ["--max-seconds", args.max_seconds]
     if args.stop_after_silence is not None:

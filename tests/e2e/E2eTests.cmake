@@ -73,6 +73,7 @@ orlenda_e2e(screenshot-dpi144 SCRIPT overlay_screenshot_e2e.py PLATFORMS windows
   LOCKS display audio ENV ORLENDA_DPI=144)
 orlenda_e2e(overlay-dpi144 SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display
   ENV ORLENDA_DPI=144)
+orlenda_e2e(devices SCRIPT devices_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(examples SCRIPT examples_e2e.py PLATFORMS linux windows LOCKS audio)
 
 # The release packages, each made by its build's package target in a test of its own that

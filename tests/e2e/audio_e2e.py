@@ -39,6 +39,7 @@ class RealAudio(unittest.TestCase):
         rec = harness.Recorder(["--output", harness.program_path(out)])
         self.addCleanup(rec.kill)
         self.assertEqual(rec.next_line(), b"READY" + EOL)
+        self.assertRegex(rec.next_line().rstrip(EOL), harness.DEVICE)
         self.assertEqual(rec.next_line(), b"LEVEL 0.000" + EOL, "the first tick's line")
         self.grow(out, SETTLE_BYTES)
         during()

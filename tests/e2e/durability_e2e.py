@@ -232,9 +232,10 @@ class Output(unittest.TestCase):
         self.assertTrue(received.startswith(filler))
         lines = harness.output_lines(bytes(received[len(filler):]))
         self.assertEqual(lines[0], b"READY")
+        self.assertRegex(lines[1], harness.DEVICE)
         self.assertEqual(lines[-1], b"STOPPED " + harness.program_path(out).encode())
         self.assertTrue(lines[-2].startswith(b"TAKE "), lines[-2])
-        for line in lines[1:-2]:
+        for line in lines[2:-2]:
             self.assertTrue(line.startswith(b"LEVEL "), line)
         harness.check_complete_wav(out)
 

@@ -96,6 +96,24 @@ class WithTheRecorder(unittest.TestCase):
                 seconds = len(harness.check_complete_wav(out)) / 16000.0
                 self.assertGreater(seconds, 1.5, "stopped early")
 
+    def test_the_microphones_are_listed_and_the_chosen_one_is_named(self):
+        second = 'Monitor of Zweites Mikrofon "Zoë"'
+        for name, example in EXAMPLES:
+            with self.subTest(name):
+                code, text = Example(self, example + ["--recorder", recorder(),
+                                                      "--list-devices"]).finish()
+                self.assertEqual(code, 0, text)
+                listed = re.search(r"^  %s \(id (.+)\)$" % re.escape(second), text, re.M)
+                self.assertTrue(listed, text)
+                self.assertEqual(len(re.findall(r"^\* ", text, re.M)), 1, text)
+                out = os.path.join(harness.temp_dir(self), "take.wav")
+                run = Example(self, example + ["--recorder", recorder(), "--seconds", "1",
+                                               "--device", listed.group(1), out])
+                code, text = run.finish()
+                self.assertEqual(code, 0, text)
+                self.assertIn("recording from %s (id %s)" % (second, listed.group(1)), text)
+                self.assertIn("saved " + harness.program_path(out), text)
+
     def test_enter_stops_the_take(self):
         for name, example in EXAMPLES:
             with self.subTest(name):

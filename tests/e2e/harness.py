@@ -15,6 +15,7 @@ import functools
 import json
 import os
 import queue
+import re
 import select
 import struct
 import subprocess
@@ -33,6 +34,9 @@ EOL = b"\r\n" if ON_WINDOWS else b"\n"
 DPI = int(os.environ.get("ORLENDA_DPI", "96"))
 TEST_ENV = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                         "test-env.sh")
+
+# The line right after READY: the device that records, as one JSON object.
+DEVICE = re.compile(rb'DEVICE \{"id": "([^"\\]|\\.)*", "name": "([^"\\]|\\.)*"\}\Z')
 
 WARNING = b"WARNING recording overlay could not be created; keyboard controls remain available"
 

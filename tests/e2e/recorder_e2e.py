@@ -31,16 +31,17 @@ def stopped_line(path):
 
 class Protocol(unittest.TestCase):
     def check_lines(self, stdout, last):
-        """READY first, level lines only when the level changed, last as the final line, with
-        the take's account right before a STOPPED."""
+        """READY first, then the device, level lines only when the level changed, last as the
+        final line, with the take's account right before a STOPPED."""
         lines = harness.output_lines(stdout)
-        self.assertGreaterEqual(len(lines), 2, stdout)
+        self.assertGreaterEqual(len(lines), 3, stdout)
         self.assertEqual(lines[0], b"READY")
+        self.assertRegex(lines[1], harness.DEVICE)
         self.assertEqual(lines[-1], last)
         if last.startswith(b"STOPPED "):
             self.assertRegex(lines[-2], rb"TAKE \{.*\}\Z")
             lines = lines[:-1]
-        levels = lines[1:-1]
+        levels = lines[2:-1]
         for line in levels:
             self.assertRegex(line, LEVEL)
         for before, after in zip(levels, levels[1:]):
@@ -56,6 +57,7 @@ class Protocol(unittest.TestCase):
         rec = harness.Recorder(["--output", harness.program_path(out)])
         self.addCleanup(rec.kill)
         self.assertEqual(rec.next_line(), b"READY" + EOL)
+        self.assertRegex(rec.next_line().rstrip(EOL), harness.DEVICE)
         self.assertEqual(rec.next_line(), b"LEVEL 0.000" + EOL)
         self.wait_for_growth(out, 44 + 16000)
         # While recording the header already describes what is on disk, at most a quarter

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include <miniaudio.h>
+
+#include "capture/capture_bridge.h"
+#include "capture/device_choice.h"
+#include "capture/device_watch.h"
+#include "recorder/recorder.h"
+#include "recorder/scoped_audio.h"
+
+// Keeps the take on a device that delivers: reports the device that records (the DEVICE
+// line), notices one that stops delivering, opens one again, and reports a move to another.
+struct DeviceFollow {
+  const CaptureCalls* calls;
+  std::string request;      // --device, empty for the default microphone
+  ma_device_config config;  // as for the first opening
+  ScopedCaptureDevice* device;
+  const ScopedEncoder* encoder;  // a device is opened again only while it is open
+  CaptureBridge* bridge;
+  DeviceWatch watch;         // watch.deviceLosses: the gaps of the take
+  CaptureDeviceEntry shown;  // the device of the last DEVICE line
+};
+
+// Sets up `follow` for the device that delivers from now on, and writes its DEVICE line.
+void StartDeviceFollow(DeviceFollow& follow, double now);
+
+// Once per tick, at `now` on the monotonic clock (seconds): the warning on a loss, the
+// attempts to reopen, and a DEVICE line whenever the device that records changes.
+void FollowDevice(DeviceFollow& follow, double now);
