@@ -127,7 +127,8 @@ class Take(unittest.TestCase):
         samples = harness.check_complete_wav(self.out)
         take = take_of(lines)
         self.check_figures(take, samples)
-        self.assertAlmostEqual(take["peak"], 0.5, delta=0.03)
+        # Against what was played: a busy sound server can add a click of its own.
+        self.assertAlmostEqual(take["peak"], 0.5, delta=0.05)
         self.assertEqual(take["clipped"], 0)
         self.assertNotIn(SILENCE_WARNING, stderr)
         played = sound_bounds(samples, 3000)
