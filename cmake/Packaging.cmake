@@ -1,6 +1,6 @@
 # Release packages, made by `cmake --build --preset windows|linux --target package`:
 #   Windows: orlenda-recorder-VERSION-win64.zip, the executable beside the README, the
-#            license and the screenshot that the README shows;
+#            license, the screenshot that the README shows and the protocol's schema;
 #   Linux:   orlenda-recorder_VERSION_amd64.deb, installing /usr/bin/orlenda-recorder with
 #            its documentation where Debian keeps it.
 # VERSION is the project's version and nothing else.
@@ -21,6 +21,7 @@ if(WIN32)
   install(TARGETS orlenda-recorder RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
   install(FILES docs/overlay.png DESTINATION docs)  # where the README's image link finds it
+  install(FILES docs/protocol.schema.json DESTINATION docs)  # and its link to the schema
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "orlenda-recorder-${PROJECT_VERSION}-win64")
@@ -44,6 +45,7 @@ else()
   install(TARGETS orlenda-recorder RUNTIME DESTINATION bin)
   install(FILES "${orlenda_staged}/orlenda-recorder.1.gz" DESTINATION share/man/man1)
   install(FILES README.md cmake/debian/copyright "${orlenda_staged}/changelog.gz" DESTINATION ${orlenda_doc_dir})
+  install(FILES docs/protocol.schema.json DESTINATION ${orlenda_doc_dir}/docs)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -141,6 +141,22 @@ function describeDevice(payload) {
   }
 }
 
+// Asks the recorder which one it is, prints it, and returns its protocol version: one that
+// does not know --version is protocol 1, which has none of the options beyond --output.
+function recorderProtocol(recorder) {
+  const done = spawnSync(recorder, ['--version'], {
+    stdio: ['ignore', 'pipe', 'pipe'], windowsHide: true, timeout: READY_TIMEOUT_MS,
+  });
+  if (done.error) return 0;  // the start itself will say what is wrong
+  const words = done.stdout.toString('utf8').trim().split(/\s+/);
+  if (done.status === 0 && words.length === 4 && words[2] === 'protocol' && /^\d+$/.test(words[3])) {
+    console.log(`using ${words[0]} ${words[1]} (protocol ${words[3]})`);
+    return Number(words[3]);
+  }
+  console.log('using a recorder of protocol 1');
+  return 1;
+}
+
 // Prints the recorder's capture devices in words; returns our exit code.
 function listDevices(recorder) {
   const done = spawnSync(recorder, ['--list-devices'], {
@@ -333,7 +349,12 @@ function report({ output, code, signal, final, errors, killed }) {
 }
 
 const options = parseArguments(process.argv.slice(2));
-if (options.listDevices) {
+const protocol = recorderProtocol(options.recorder);
+if (protocol === 1 && (options.listDevices || options.device !== null || options.passed.length)) {
+  console.error('this recorder is too old for --device, --list-devices, --max-seconds and ' +
+    '--stop-after-silence: it needs protocol 2');
+  process.exitCode = 2;
+} else if (options.listDevices) {
   process.exitCode = listDevices(options.recorder); // no exit(): output to a pipe may be pending
 } else {
   // The recorder takes the path as given and names it back; a full path keeps the file

@@ -317,6 +317,24 @@ def report(output, code, final, errors, killed):
     return 0
 
 
+def recorder_protocol(recorder):
+    """Asks the recorder which one it is, prints it, and returns its protocol version: one that
+    does not know --version is protocol 1, which has none of the options beyond --output."""
+    try:
+        done = subprocess.run([recorder, "--version"], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=READY_TIMEOUT,
+                              creationflags=subprocess.CREATE_NO_WINDOW
+                              if sys.platform == "win32" else 0)
+    except (OSError, subprocess.TimeoutExpired):
+        return 0  # the start itself will say what is wrong
+    words = done.stdout.decode("utf-8", "replace").split()
+    if done.returncode == 0 and len(words) == 4 and words[2] == "protocol" and words[3].isdigit():
+        print("using %s %s (protocol %s)" % (words[0], words[1], words[3]))
+        return int(words[3])
+    print("using a recorder of protocol 1")
+    return 1
+
+
 def list_devices(recorder):
     """Prints the recorder's capture devices in words; returns our exit code."""
     try:
@@ -360,10 +378,16 @@ def main():
     parser.add_argument("output", metavar="OUTPUT.wav", nargs="?",
                         help="the file to record into; its folder must exist")
     args = parser.parse_args()
+    if args.output is None and not args.list_devices:
+        parser.error("the output file is required")
+    protocol = recorder_protocol(args.recorder)
+    if protocol == 1 and (args.list_devices or args.device or args.max_seconds is not None
+                          or args.stop_after_silence is not None):
+        print("this recorder is too old for --device, --list-devices, --max-seconds and "
+              "--stop-after-silence: it needs protocol 2", file=sys.stderr)
+        sys.exit(2)
     if args.list_devices:
         sys.exit(list_devices(args.recorder))
-    if args.output is None:
-        parser.error("the output file is required")
     # The recorder takes the path as given and names it back; a full path keeps the file
     # where we mean it whatever the recorder's working folder.
     options = []

@@ -91,6 +91,7 @@ class WithTheRecorder(unittest.TestCase):
                     tone.kill()
                     tone.wait()
                 self.assertEqual(code, 0, text)
+                self.assertRegex(text, r"using orlenda-recorder \d+\.\d+\.\d+ \(protocol 2\)")
                 self.assertIn("saved " + harness.program_path(out), text)
                 self.assertTrue(any(level > 0.4 for level in levels(text)), text)
                 seconds = len(harness.check_complete_wav(out)) / 16000.0

@@ -3,6 +3,7 @@
 on its own: an overlay click with no display, or no answer at all.
 
     fake_recorder.py --output PATH
+    fake_recorder.py --version
 
 FAKE_SCRIPT (environment) says what it writes after READY and one LEVEL line:
   "ACTION STOP" / "ACTION CANCEL"  that action line, then it answers the first command
@@ -17,6 +18,9 @@ import time
 
 
 def main():
+    if "--version" in sys.argv:
+        print("orlenda-recorder 0.0.0 protocol 2")
+        return
     path = sys.argv[sys.argv.index("--output") + 1]
     script = os.environ["FAKE_SCRIPT"]
     log = open(os.environ["FAKE_LOG"], "a", buffering=1)

@@ -64,6 +64,7 @@ class DebianPackage(PackageTest):
             doc + "README.md": "-rw-r--r--",
             doc + "copyright": "-rw-r--r--",
             doc + "changelog.gz": "-rw-r--r--",
+            doc + "docs/protocol.schema.json": "-rw-r--r--",
         }
         files, owners = {}, set()
         for line in self.dpkg_deb("--contents").splitlines():
@@ -118,8 +119,9 @@ class WindowsZip(PackageTest):
         with zipfile.ZipFile(PACKAGE) as z:
             files = sorted(n for n in z.namelist() if not n.endswith("/"))
             self.assertEqual(files, [self.TOP + name for name in (
-                "LICENSE", "README.md", "docs/overlay.png", "orlenda-recorder.exe")])
-            for name in ("LICENSE", "README.md", "docs/overlay.png"):
+                "LICENSE", "README.md", "docs/overlay.png", "docs/protocol.schema.json",
+                "orlenda-recorder.exe")])
+            for name in ("LICENSE", "README.md", "docs/overlay.png", "docs/protocol.schema.json"):
                 with self.subTest(name):
                     self.assertEqual(z.read(self.TOP + name), source(name))
             self.assertEqual(z.read(self.TOP + "orlenda-recorder.exe")[:2], b"MZ")
