@@ -251,13 +251,22 @@ class OwnSoundServer:
         for player in self.players:
             harness.stop_sound(player)
 
-    def kill(self):
+    def signal(self, number):
+        """Sends the server a signal; False when it is not running."""
         try:
             with open(os.path.join(self.runtime, "pulse", "pid")) as f:
-                os.kill(int(f.read().strip()), signal.SIGKILL)
+                os.kill(int(f.read().strip()), number)
         except (OSError, ValueError):
-            return
-        time.sleep(0.2)
+            return False
+        return True
+
+    def kill(self):
+        if self.signal(signal.SIGKILL):
+            time.sleep(0.2)
+
+    def freeze(self):
+        """Stops the server's process: it keeps its connections but never answers."""
+        self.signal(signal.SIGSTOP)
 
 
 class LostDevice(unittest.TestCase):
@@ -292,27 +301,34 @@ class LostDevice(unittest.TestCase):
         self.assertGreater(len(middle), 16000, "the audio after the restart is missing")
         self.assertAlmostEqual(frequency(middle), SECOND_TONE, delta=15)
 
-    def test_stop_while_the_server_is_gone_is_honoured_at_once(self):
-        server = OwnSoundServer(self)
-        server.start()
-        server.play(DEFAULT_TONE, 0)
-        out = os.path.join(harness.temp_dir(self), "take.wav")
-        rec = harness.Recorder(["--output", harness.program_path(out)], env=server.env)
-        self.addCleanup(rec.kill)
-        self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
-        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 16000))
-        server.stop_players()
-        server.kill()
-        time.sleep(2.5)  # the loss is noticed and reopening is being tried
-        started = time.monotonic()
-        rec.send(b"STOP\n")
-        code, stdout, stderr = rec.finish()
-        self.assertLess(time.monotonic() - started, 1.5, "STOP took too long")
-        self.assertEqual(code, 0)
-        self.assertIn(LOST + EOL, stderr)
-        self.assertTrue(stdout.endswith(b"STOPPED " + harness.program_path(out).encode() + EOL))
-        self.assertGreater(len(harness.check_complete_wav(out)), 8000)
-
+    def test_stop_while_the_server_is_gone_or_frozen_is_honoured_at_once(self):
+        # A frozen server (a hung daemon) answers nothing at all: the device's release, and any
+        # opening again, would wait on it for ever.
+        for how in ("killed", "frozen"):
+            with self.subTest(how):
+                server = OwnSoundServer(self)
+                server.start()
+                server.play(DEFAULT_TONE, 0)
+                out = os.path.join(harness.temp_dir(self), "take.wav")
+                rec = harness.Recorder(["--output", harness.program_path(out)], env=server.env)
+                self.addCleanup(rec.kill)
+                self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+                self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 16000))
+                if how == "killed":
+                    server.stop_players()
+                    server.kill()
+                else:
+                    server.freeze()
+                time.sleep(2.5)  # the loss is noticed and reopening is being tried
+                started = time.monotonic()
+                rec.send(b"STOP\n")
+                code, stdout, stderr = rec.finish()
+                self.assertLess(time.monotonic() - started, 1.5, "STOP took too long")
+                self.assertEqual(code, 0)
+                self.assertIn(LOST + EOL, stderr)
+                self.assertTrue(
+                    stdout.endswith(b"STOPPED " + harness.program_path(out).encode() + EOL))
+                self.assertGreater(len(harness.check_complete_wav(out)), 8000)
 
 if __name__ == "__main__":
     unittest.main()
