@@ -48,9 +48,11 @@ if(ORLENDA_WINDOWS_BUILD_DIR)
     ENVIRONMENT "ORLENDA_REQUIRE_DISPLAY=1" RESOURCE_LOCK display)
 endif()
 
-# Suites are registered below, one line each.
+# Suites are registered below, one line each. Every suite that records takes the audio lock:
+# some suites mute the shared source, move the default or restart a sound server mid-take,
+# and a take recorded meanwhile would hear it.
 orlenda_e2e(protocol SCRIPT recorder_e2e.py PLATFORMS linux windows LOCKS audio)
-orlenda_e2e(startup SCRIPT startup_e2e.py PLATFORMS linux windows)
+orlenda_e2e(startup SCRIPT startup_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(api SCRIPT api_e2e.py PLATFORMS linux windows)
 orlenda_e2e(audio SCRIPT audio_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(take SCRIPT take_e2e.py PLATFORMS linux windows LOCKS audio)
@@ -60,18 +62,18 @@ if(ORLENDA_OVERLAY_X11)
   set(overlay_platforms linux windows)
 endif()
 orlenda_e2e(screenshot SCRIPT overlay_screenshot_e2e.py PLATFORMS ${overlay_platforms} LOCKS display audio)
-orlenda_e2e(overlay SCRIPT overlay_e2e.py PLATFORMS ${overlay_platforms} LOCKS display)
+orlenda_e2e(overlay SCRIPT overlay_e2e.py PLATFORMS ${overlay_platforms} LOCKS display audio)
 if(ORLENDA_OVERLAY_X11)
-  orlenda_e2e(overlay-x11 SCRIPT overlay_x11_e2e.py PLATFORMS linux LOCKS display)
+  orlenda_e2e(overlay-x11 SCRIPT overlay_x11_e2e.py PLATFORMS linux LOCKS display audio)
 endif()
 orlenda_e2e(durability SCRIPT durability_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(shutdown SCRIPT shutdown_e2e.py PLATFORMS linux windows LOCKS audio)
-orlenda_e2e(session SCRIPT session_e2e.py PLATFORMS windows LOCKS display)
-orlenda_e2e(paths SCRIPT paths_e2e.py PLATFORMS linux windows)
+orlenda_e2e(session SCRIPT session_e2e.py PLATFORMS windows LOCKS display audio)
+orlenda_e2e(paths SCRIPT paths_e2e.py PLATFORMS linux windows LOCKS audio)
 # The overlay again on a display at 150 % scale, in a Wine prefix of its own.
 orlenda_e2e(screenshot-dpi144 SCRIPT overlay_screenshot_e2e.py PLATFORMS windows
   LOCKS display audio ENV ORLENDA_DPI=144)
-orlenda_e2e(overlay-dpi144 SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display
+orlenda_e2e(overlay-dpi144 SCRIPT overlay_e2e.py PLATFORMS windows LOCKS display audio
   ENV ORLENDA_DPI=144)
 orlenda_e2e(devices SCRIPT devices_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(examples SCRIPT examples_e2e.py PLATFORMS linux windows LOCKS audio)
