@@ -13,14 +13,15 @@
 
 // The rule as the protocol states it: options that take a value take the next argument,
 // whatever it looks like; the first "--output" that has one names the path, and an empty
-// one is a missing path. Returns "" for a missing path, "!" for an option left without a
-// value (a value-taking option as the last argument).
-static std::string ExpectedPath(const std::vector<std::string>& args) {
+// one is a missing path. Returns "" for a missing path; `valueMissing` tells whether an option
+// was left without a value (a value-taking option as the last argument).
+static std::string ExpectedPath(const std::vector<std::string>& args, bool& valueMissing) {
   static const char* const kValued[] = {
       "--device", "--max-seconds", "--stop-after-silence", "--overlay-monitor",
       "--title",  "--status",      "--paused-status"};
   std::string path;
   bool found = false;
+  valueMissing = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const bool valued =
         std::find(std::begin(kValued), std::end(kValued), args[i]) != std::end(kValued);
@@ -32,7 +33,8 @@ static std::string ExpectedPath(const std::vector<std::string>& args) {
       ++i;
     } else if (valued) {
       if (i + 1 >= args.size()) {
-        return "!";
+        valueMissing = true;
+        return path;
       }
       ++i;
     }
@@ -59,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string badOption;
   const CommandLineResult result =
       ParseCommandLine(static_cast<int>(args.size()), argv.data(), line, badOption);
-  const std::string expected = ExpectedPath(args);
+  bool valueMissing = false;
+  const std::string expected = ExpectedPath(args, valueMissing);
   if (result == CommandLineResult::Record) {
     FUZZ_CHECK(line.outputIndex > 0 && args[line.outputIndex] == expected && !expected.empty(),
                "the path differs from the rule's");
@@ -68,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (result == CommandLineResult::InvalidValue) {
     FUZZ_CHECK(!badOption.empty(), "an invalid value names no option");
   }
-  if (expected == "!") {
+  if (valueMissing) {
     FUZZ_CHECK(result == CommandLineResult::InvalidValue, "an option without a value passed");
   }
   return 0;
