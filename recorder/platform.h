@@ -39,3 +39,8 @@ void EndQuietDeviceOpen(int saved);
 // The arguments as UTF-8 text: on Windows from the UTF-16 command line, whatever the ANSI
 // code page holds (the narrow ones when that cannot be read); elsewhere the bytes given.
 std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv);
+
+// Ends the process with `code` at once, without the run-time's and the system libraries'
+// clean-up: for a run that left a capture device behind to a release that never returned,
+// whose library may still be inside it (under Wine, its detach then crashes).
+[[noreturn]] void EndProcessAtOnce(int code);

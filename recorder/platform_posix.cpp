@@ -106,3 +106,8 @@ void EndQuietDeviceOpen(int saved) {
 std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
+
+void EndProcessAtOnce(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include <shellapi.h>
 
 #include "recorder/stop_request.h"
@@ -83,4 +85,10 @@ std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv) {
   }
   LocalFree(wideArgs);
   return arguments;
+}
+
+void EndProcessAtOnce(int code) {
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));  // not reached
 }

@@ -356,6 +356,9 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   }
   FinishOutputWriter();
   SignalShutDownFinished();
+  if (device.abandoned) {
+    EndProcessAtOnce(0);  // the final line is out: nothing is left to complete
+  }
   return 0;
 }
 
