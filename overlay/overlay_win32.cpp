@@ -9,7 +9,7 @@
 #include "overlay/dpi_win32.h"
 #include "overlay/label_text.h"
 #include "overlay/overlay_layout.h"
-#include "overlay/utf16_win32.h"
+#include "recorder/path_text_win32.h"
 #include "overlay/overlay_paint_win32.h"
 #include "overlay/overlay_state.h"
 #include "recorder/parent_link.h"

@@ -17,18 +17,30 @@ static std::string Narrow(UINT codePage, DWORD flags, const std::wstring& text, 
   return narrow;
 }
 
-std::wstring WideFromAnsi(const std::string& text) {
+static std::wstring Wide(UINT codePage, const std::string& text) {
   if (text.empty()) {
     return std::wstring();
   }
   const int size = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  const int needed = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
   if (needed <= 0) {
     return std::wstring();
   }
   std::wstring wide(static_cast<size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], needed);
+  MultiByteToWideChar(codePage, 0, text.data(), size, &wide[0], needed);
   return wide;
+}
+
+std::wstring WideFromAnsi(const std::string& text) {
+  return Wide(CP_ACP, text);
+}
+
+std::wstring WideFromUtf8(const std::string& text) {
+  return Wide(CP_UTF8, text);
+}
+
+std::string Utf8FromWide(const std::wstring& text) {
+  return Narrow(CP_UTF8, 0, text, nullptr);
 }
 
 std::string PathTextForParent(const std::wstring& path) {
@@ -38,5 +50,5 @@ std::string PathTextForParent(const std::wstring& path) {
   if (!lossy && WideFromAnsi(ansi) == path) {
     return ansi;
   }
-  return Narrow(CP_UTF8, 0, path, nullptr);
+  return Utf8FromWide(path);
 }

@@ -9,3 +9,10 @@ std::string PathTextForParent(const std::wstring& path);
 
 // The UTF-16 form of ANSI code page text.
 std::wstring WideFromAnsi(const std::string& text);
+
+// The UTF-16 form of UTF-8 text, for the wide drawing and window calls; each invalid sequence
+// becomes U+FFFD.
+std::wstring WideFromUtf8(const std::string& text);
+
+// The UTF-8 form of UTF-16 text (the command line's arguments).
+std::string Utf8FromWide(const std::wstring& text);

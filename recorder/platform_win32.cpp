@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include "recorder/path_text_win32.h"
 #include "recorder/stop_request.h"
 
 static HANDLE gShutDownFinished = nullptr;
@@ -61,17 +62,6 @@ int BeginQuietDeviceOpen() {
 }
 
 void EndQuietDeviceOpen(int) {}
-
-static std::string Utf8FromWide(const wchar_t* text) {
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (needed <= 1) {
-    return std::string();
-  }
-  std::string utf8(static_cast<size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], needed, nullptr, nullptr);
-  utf8.resize(static_cast<size_t>(needed) - 1);
-  return utf8;
-}
 
 std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv) {
   int wideCount = 0;
