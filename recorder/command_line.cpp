@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "recorder/protocol.h"
+
 // Large enough for any take (11 days), small enough that frame counts never overflow.
 static const double kMostSeconds = 1000000.0;
 
@@ -49,10 +51,36 @@ static void ResetCommandLine(CommandLine& line) {
   line.status.clear();
   line.pausedStatus.clear();
   line.listDevices = line.showVersion = line.showHelp = false;
+  line.protocol = 1;
+}
+
+// The protocols a parent may name: each one this recorder speaks.
+static bool ParseProtocol(const char* text, int& protocol) {
+  if (text[0] < '1' || text[0] > '0' + kProtocolVersion || text[1] != '\0') {
+    return false;
+  }
+  protocol = text[0] - '0';
+  return true;
+}
+
+// A take's option that protocol 1 lacks: a parent that gives one speaks a later protocol.
+// --list-devices, --version and --help end the run before any take, the same way under
+// every protocol.
+static bool IsLaterTakeOption(const char* arg) {
+  return std::strcmp(arg, "--output") != 0 && std::strcmp(arg, "--protocol") != 0 &&
+         std::strcmp(arg, "--list-devices") != 0 && std::strcmp(arg, "--version") != 0 &&
+         std::strcmp(arg, "--help") != 0;
+}
+
+static bool HasLineBreak(const char* text) {
+  return std::strpbrk(text, "\r\n") != nullptr;
 }
 
 // Takes one option's value into `line`; false when it is malformed.
 static bool TakeValue(const char* option, const char* value, CommandLine& line) {
+  if (std::strcmp(option, "--protocol") == 0) {
+    return ParseProtocol(value, line.protocol);
+  }
   if (std::strcmp(option, "--device") == 0) {
     line.device = value;
     return !line.device.empty();
@@ -89,7 +117,7 @@ static bool TakeValue(const char* option, const char* value, CommandLine& line) 
 static bool TakesValue(const char* arg) {
   static const char* const kValued[] = {
       "--device", "--max-seconds", "--stop-after-silence", "--overlay-monitor",
-      "--title",  "--status",      "--paused-status"};
+      "--title",  "--status",      "--paused-status",      "--protocol"};
   for (const char* option : kValued) {
     if (std::strcmp(arg, option) == 0) {
       return true;
@@ -103,15 +131,28 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
   ResetCommandLine(line);
   badOption.clear();
   bool outputSeen = false;
+  bool protocolGiven = false;
+  bool laterOption = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--output") == 0) {
       if (i + 1 < argc && !outputSeen) {
+        if (HasLineBreak(argv[i + 1])) {
+          badOption = arg;
+          return CommandLineResult::InvalidValue;
+        }
         line.outputIndex = argv[i + 1][0] != '\0' ? i + 1 : 0;
       }
       outputSeen = true;
       ++i;  // the value is never examined as an option
-    } else if (TakesValue(arg)) {
+      continue;
+    }
+    const bool valued = TakesValue(arg);
+    if (valued || std::strcmp(arg, "--no-overlay") == 0) {
+      laterOption = laterOption || IsLaterTakeOption(arg);
+      protocolGiven = protocolGiven || std::strcmp(arg, "--protocol") == 0;
+    }
+    if (valued) {
       if (i + 1 >= argc || !TakeValue(arg, argv[i + 1], line)) {
         badOption = arg;
         return CommandLineResult::InvalidValue;
@@ -126,6 +167,12 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
     } else if (std::strcmp(arg, "--help") == 0) {
       line.showHelp = true;
     }
+  }
+  if (!protocolGiven && laterOption) {
+    line.protocol = kProtocolVersion;
+  } else if (line.protocol == 1 && laterOption) {
+    badOption = "--protocol";  // the parent asks for two things that cannot both hold
+    return CommandLineResult::InvalidValue;
   }
   if (line.showHelp) {
     return CommandLineResult::ShowHelp;

@@ -19,6 +19,7 @@ struct CommandLine {
   bool listDevices;
   bool showVersion;
   bool showHelp;
+  int protocol;  // the protocol the run speaks: --protocol's, else the one its options need
 };
 
 enum class CommandLineResult {
@@ -31,9 +32,13 @@ enum class CommandLineResult {
 };
 
 // Reads argv[1] .. argv[argc - 1] (UTF-8 on Windows, the bytes given elsewhere). The first
-// --output decides the path: an empty value is a missing path, and a later --output is
-// passed over with its value. --help wins over --version, which wins over --list-devices;
-// none of them needs --output. An invalid value is reported before anything else.
+// --output decides the path: an empty value is a missing path, a value holding a line feed
+// or a carriage return is invalid (it would split the STOPPED line), and a later --output
+// is passed over with its value. --help wins over --version, which wins over
+// --list-devices; none of them needs --output. Without --protocol the run speaks protocol 2
+// when an option of a take that protocol 1 lacks is given, else protocol 1; --protocol 1
+// with such an option is an invalid --protocol. An invalid value is reported before
+// anything else.
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
                                    std::string& badOption);
 

@@ -22,6 +22,5 @@ int ListCaptureDevices() {
   for (const CaptureDeviceEntry& device : devices) {
     text += DeviceListJson(device) + "\n";
   }
-  WriteText(text);
-  return 0;
+  return WriteQueryAnswer(text);
 }

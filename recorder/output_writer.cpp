@@ -19,9 +19,9 @@ bool gRunning = false;
 bool gFinishing = false;
 std::thread gWriter;
 
-void WriteNow(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+bool WriteNow(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fflush(stdout) == 0 && written;
 }
 
 void WriterLoop() {
@@ -53,16 +53,16 @@ bool StartOutputWriter() {
   return true;
 }
 
-void PostOutputLine(const std::string& text, bool isLevel) {
+bool PostOutputLine(const std::string& text, bool isLevel) {
   {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gRunning) {
       QueueOutputLine(gQueue, text, isLevel);
       gWake.notify_one();
-      return;
+      return true;
     }
   }
-  WriteNow(text);
+  return WriteNow(text);
 }
 
 void FinishOutputWriter() {

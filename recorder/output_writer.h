@@ -10,7 +10,8 @@
 bool StartOutputWriter();
 
 // Hands over one complete line (its line feed included); see QueueOutputLine for levels.
-void PostOutputLine(const std::string& text, bool isLevel);
+// Without the thread, returns whether the line was written and flushed; true otherwise.
+bool PostOutputLine(const std::string& text, bool isLevel);
 
 // Writes what is still waiting, then ends the thread. Blocks until the parent has taken
 // the last line, or its pipe has broken.

@@ -5,6 +5,7 @@
 
 #include "recorder/output_writer.h"
 #include "recorder/platform.h"
+#include "recorder/protocol.h"
 
 void ConfigureStandardStreams() {
   OpenMissingStandardStreams();
@@ -23,8 +24,12 @@ static void WriteOutput(const char* first, const char* second) {
   PostOutputLine(std::string(first) + second + "\n", false);
 }
 
-void WriteText(const std::string& text) {
-  PostOutputLine(text, false);
+int WriteQueryAnswer(const std::string& text) {
+  if (PostOutputLine(text, false)) {
+    return 0;
+  }
+  WriteErrorLine("standard output could not be written");
+  return 1;
 }
 
 void WriteReady() {
@@ -40,18 +45,30 @@ void WriteAction(const char* name) {
 }
 
 void WritePauseAnswer(bool paused) {
+  if (!SpokenProtocolHas(ProtocolItem::PauseAnswers)) {
+    return;
+  }
   WriteOutput(paused ? "PAUSED" : "RESUMED", "");
 }
 
 void WriteAutoStop(const char* reason) {
+  if (!SpokenProtocolHas(ProtocolItem::AutoStopLine)) {
+    return;
+  }
   PostOutputLine(std::string("AUTOSTOP {\"reason\": \"") + reason + "\"}\n", false);
 }
 
 void WriteTake(const std::string& line) {
+  if (!SpokenProtocolHas(ProtocolItem::TakeLine)) {
+    return;
+  }
   PostOutputLine(line, false);
 }
 
 void WriteDevice(const std::string& json) {
+  if (!SpokenProtocolHas(ProtocolItem::DeviceLine)) {
+    return;
+  }
   WriteOutput("DEVICE ", json.c_str());
 }
 
@@ -84,6 +101,12 @@ void WriteErrorWithResult(const char* text, int result) {
 
 void WriteWarningLine(const char* text) {
   WriteDiagnostic("WARNING ", text, "");
+}
+
+void WriteSilenceWarning() {
+  if (SpokenProtocolHas(ProtocolItem::SilenceWarning)) {
+    WriteWarningLine("the microphone delivers only silence; it may be muted or the wrong device");
+  }
 }
 
 void WriteWarningWithNumber(const char* text, int number) {

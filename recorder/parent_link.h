@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// Every line the recorder sends its parent. Standard output carries the messages and is
+// Every line the recorder sends its parent. A line that the spoken protocol lacks (see
+// protocol.h) is not written. Standard output carries the messages and is
 // flushed after each complete line; standard error carries ERROR and WARNING lines and
 // flushes pending standard output first, as if tied to it.
 
@@ -14,8 +15,10 @@ void ConfigureStandardStreams();
 // The level line for a level in thousandths of full scale: "LEVEL 0.500\n".
 std::string FormatLevelLine(int32_t level);
 
-// Text that ends the run before any recording (--help, --version, --list-devices).
-void WriteText(const std::string& text);
+// Writes the answer of a run that ends before any recording (--help, --version,
+// --list-devices) and returns its exit code: 0, or 1 with an ERROR line when it could not
+// all be written (a full disk behind a redirection, say), as the answer is then lost.
+int WriteQueryAnswer(const std::string& text);
 
 void WriteReady();
 void WriteLevel(int32_t level);
@@ -31,4 +34,5 @@ void WriteCancelled();
 void WriteErrorLine(const char* text);
 void WriteErrorWithResult(const char* text, int result);  // "ERROR <text><result>\n"
 void WriteWarningLine(const char* text);
+void WriteSilenceWarning();                                 // the digital-silence advice
 void WriteWarningWithNumber(const char* text, int number);  // "WARNING <text><number>\n"

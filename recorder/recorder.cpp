@@ -28,6 +28,7 @@
 #include "recorder/parent_link.h"
 #include "recorder/pause_control.h"
 #include "recorder/platform.h"
+#include "recorder/protocol.h"
 #include "recorder/recording_file.h"
 #include "recorder/scoped_audio.h"
 #include "recorder/stop_reason.h"
@@ -73,6 +74,9 @@ struct TakeWatch {
 
 // Answers each PAUSE and RESUME that changed the state, in order, and applies it.
 static void AnswerPauseCommands(CaptureBridge& bridge, TakeWatch& watch) {
+  if (!SpokenProtocolHas(ProtocolItem::PauseCommands)) {
+    return;  // lines to ignore, as any unknown line is
+  }
   for (;;) {
     const PauseStep step = NextPauseStep(watch.pause, gPauseChanges.load(), SecondsNow());
     if (step == PauseStep::None) {
@@ -90,7 +94,7 @@ static void AnswerPauseCommands(CaptureBridge& bridge, TakeWatch& watch) {
 // reason came first. True when it did.
 static bool WatchTake(StopReason& stopReason, const CaptureBridge& bridge, TakeWatch& watch) {
   if (!watch.silenceReported && bridge.progress.silenceNoticed.load()) {
-    WriteWarningLine("the microphone delivers only silence; it may be muted or the wrong device");
+    WriteSilenceWarning();
     watch.silenceReported = true;
   }
   const uint64_t offered = bridge.progress.offered.load(std::memory_order_acquire);
@@ -184,11 +188,9 @@ static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
     case CommandLineResult::Record:
       return -1;
     case CommandLineResult::ShowHelp:
-      WriteText(UsageText());
-      return 0;
+      return WriteQueryAnswer(UsageText());
     case CommandLineResult::ShowVersion:
-      WriteText(VersionLine());
-      return 0;
+      return WriteQueryAnswer(VersionLine());
     case CommandLineResult::ListDevices:
       return ListCaptureDevices();
     case CommandLineResult::MissingPath:
@@ -222,6 +224,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   if (early >= 0) {
     return early;
   }
+  SetSpokenProtocol(line.protocol);
   OutputPath outputPath;
   if (!FindOutputFile(argc, argv, line.outputIndex, outputPath)) {
     WriteErrorLine("missing --output path");

@@ -8,12 +8,15 @@ std::string VersionLine() {
 }
 
 const char* UsageText() {
-  return "Usage: orlenda-recorder --output PATH [options]\n"
+  return "Usage: orlenda-recorder --output PATH [--protocol N] [options]\n"
          "       orlenda-recorder --list-devices | --version | --help\n"
          "Records the microphone into PATH (WAV, 16-bit PCM, mono, 16 kHz) until told to stop.\n"
          "\n"
          "Options (a value is the next argument):\n"
          "  --output PATH             the WAV file to write (an existing file is replaced)\n"
+         "  --protocol N              the protocol the parent speaks: 1 (only --output) or 2\n"
+         "                            (any other option); protocol 1 gets only the lines\n"
+         "                            READY, LEVEL, ACTION, STOPPED, CANCELLED\n"
          "  --device ID               record from this device (an id or a name from\n"
          "                            --list-devices); the default microphone otherwise\n"
          "  --list-devices            write one JSON line per capture device, then exit\n"
@@ -30,12 +33,14 @@ const char* UsageText() {
          "Commands on standard input, one per line:\n"
          "  STOP    keep the recording        CANCEL  delete the recording\n"
          "  PAUSE   stop adding audio         RESUME  add audio again\n"
-         "  (the end of input is STOP; other lines are ignored)\n"
+         "  (the end of input is STOP; other lines are ignored, and so are PAUSE and RESUME\n"
+         "  under protocol 1)\n"
          "\n"
          "Messages on standard output (ignore lines whose first word you do not know):\n"
          "  READY, LEVEL 0.000-1.000, DEVICE {json}, ACTION STOP|CANCEL, PAUSED, RESUMED,\n"
-         "  AUTOSTOP {json}, TAKE {json}, then STOPPED PATH or CANCELLED last.\n"
+         "  AUTOSTOP {json}, TAKE {json}, then STOPPED PATH or CANCELLED last; protocol 1\n"
+         "  has none of DEVICE, PAUSED, RESUMED, AUTOSTOP and TAKE.\n"
          "Errors and warnings go to standard error as ERROR ... / WARNING ... lines.\n"
-         "Exit codes: 0 done, 2 bad command line, 3 file, 4 device, 5 device start,\n"
-         "6 command reader, 7 no audio from the device.\n";
+         "Exit codes: 0 done, 1 answer not written, 2 bad command line, 3 file, 4 device,\n"
+         "5 device start, 6 command reader, 7 no audio from the device.\n";
 }

@@ -23,6 +23,6 @@ cmake --build --preset "$platform" --target orlenda-recorder >/dev/null
 echo "recording into $output: type STOP or CANCEL and Enter, or press Ctrl-D or Ctrl-C" >&2
 if [ "$platform" = windows ]; then
   source scripts/test-env.sh wine
-  exec "$WINE" build/windows/orlenda-recorder.exe --output "Z:${output//\//\\}"
+  exec "$WINE" build/windows/orlenda-recorder.exe --protocol 2 --output "Z:${output//\//\\}"
 fi
-exec build/linux/orlenda-recorder --output "$output"
+exec build/linux/orlenda-recorder --protocol 2 --output "$output"

@@ -89,6 +89,21 @@ TEST(ParseCommandLine, InvalidValues) {
       {"an empty title is a title", {"--title", "", "--output", "a.wav"}, ""},
       {"a text option at the end", {"--output", "a.wav", "--paused-status"}, "--paused-status"},
       {"the first bad value is the one named", {"--max-seconds", "x", "--device"}, "--max-seconds"},
+      {"a path with a line feed would split STOPPED", {"--output", "a\nb.wav"}, "--output"},
+      {"a path ending in a carriage return", {"--output", "a.wav\r"}, "--output"},
+      {"a later --output is passed over, line feed and all",
+       {"--output", "a.wav", "--output", "b\n"},
+       ""},
+      {"a protocol this recorder does not speak", {"--protocol", "3"}, "--protocol"},
+      {"protocol zero", {"--protocol", "0", "--output", "a.wav"}, "--protocol"},
+      {"a protocol with a leading zero", {"--protocol", "02"}, "--protocol"},
+      {"an empty protocol", {"--protocol", "", "--output", "a.wav"}, "--protocol"},
+      {"the protocol's value missing", {"--output", "a.wav", "--protocol"}, "--protocol"},
+      {"protocol 1 cannot have a later option",
+       {"--protocol", "1", "--output", "a.wav", "--max-seconds", "3"},
+       "--protocol"},
+      {"protocol 1 cannot hide the overlay", {"--no-overlay", "--protocol", "1"}, "--protocol"},
+      {"protocol 1 lists the devices as any other", {"--protocol", "1", "--list-devices"}, ""},
   };
   for (const ValueCase& c : cases) {
     CommandLine line;
@@ -128,6 +143,31 @@ TEST(ParseCommandLine, OnlyOutputKeepsEveryDefault) {
   EXPECT_EQ(line.silenceSeconds, 0.0);
   EXPECT_EQ(line.overlayMonitor, OverlayMonitor::Primary);
   EXPECT_FALSE(line.noOverlay || line.hasTitle || line.hasStatus || line.hasPausedStatus);
+}
+
+struct ProtocolCase {
+  const char* why;
+  std::vector<const char*> args;
+  int protocol;
+};
+
+TEST(ParseCommandLine, SpokenProtocol) {
+  const ProtocolCase cases[] = {
+      {"only the path: the original protocol", {"--output", "a.wav"}, 1},
+      {"named 1", {"--protocol", "1", "--output", "a.wav"}, 1},
+      {"named 2", {"--output", "a.wav", "--protocol", "2"}, 2},
+      {"an option of protocol 2 without --protocol", {"--output", "a.wav", "--device", "m"}, 2},
+      {"no overlay is an option of protocol 2", {"--no-overlay", "--output", "a.wav"}, 2},
+      {"a path that reads like a later option", {"--output", "--no-overlay"}, 1},
+      {"a title's value that reads --protocol", {"--title", "--protocol", "--output", "a"}, 2},
+      {"ignored arguments are no options", {"-v", "--device=x", "--output", "a.wav"}, 1},
+  };
+  for (const ProtocolCase& c : cases) {
+    CommandLine line;
+    std::string badOption;
+    ASSERT_EQ(Parse(c.args, line, badOption), CommandLineResult::Record) << c.why;
+    EXPECT_EQ(line.protocol, c.protocol) << c.why;
+  }
 }
 
 struct ModeCase {

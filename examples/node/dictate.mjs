@@ -47,7 +47,8 @@ const EXIT_CODES = {
 // another file.
 const ENCODER_ERRORS = {
   '-7': 'the folder does not exist',
-  '-6': 'access denied, or the path is a folder',
+  '-6': 'access denied, or on Windows a folder',
+  '-15': 'the path is a folder',
   '-1': 'the file is in use by another program',
 };
 
@@ -214,7 +215,9 @@ function describeTake(take) {
 }
 
 function record({ recorder, seconds, device, output, passed }) {
-  const args = ['--output', output].concat(device === null ? [] : ['--device', device], passed);
+  // We read the lines of protocol 2; a recorder of protocol 1 ignores the option.
+  const args = ['--protocol', '2', '--output', output]
+    .concat(device === null ? [] : ['--device', device], passed);
   const child = spawn(recorder, args, {
     stdio: ['pipe', 'pipe', 'pipe'],
     // No console window: one that flashes up takes the keyboard focus away from the app

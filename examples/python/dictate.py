@@ -50,7 +50,8 @@ EXIT_CODES = {
 # another file.
 ENCODER_ERRORS = {
     -7: "the folder does not exist",
-    -6: "access denied, or the path is a folder",
+    -6: "access denied, or on Windows a folder",
+    -15: "the path is a folder",
     -1: "the file is in use by another program",
 }
 
@@ -235,7 +236,8 @@ class Session:
 
 async def record(recorder, output, seconds, options=()):
     """Runs one recording; returns our exit code."""
-    args = ["--output", output] + list(options)
+    # We read the lines of protocol 2; a recorder of protocol 1 ignores the option.
+    args = ["--protocol", "2", "--output", output] + list(options)
     try:
         proc = await asyncio.create_subprocess_exec(
             recorder, *args,

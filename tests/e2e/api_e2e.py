@@ -3,6 +3,7 @@ of the JSON payloads that every other suite checks the program's output against.
 
 import os
 import re
+import subprocess
 import sys
 import unittest
 
@@ -34,6 +35,17 @@ class VersionAndHelp(unittest.TestCase):
                 self.assertEqual((code, stderr), (0, b""))
                 self.assertEqual(stdout, b"orlenda-recorder %s protocol 2" % project_version().encode()
                                  + EOL)
+
+    def test_a_query_whose_answer_is_lost_fails(self):
+        # /dev/full: every write fails, as on a full disk behind a redirection.
+        for args in (["--version"], ["--help"], ["--list-devices"]):
+            with self.subTest(args):
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run(harness.command(args), stdout=full,
+                                          stderr=subprocess.PIPE, timeout=30)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr,
+                                 b"ERROR standard output could not be written" + EOL)
 
     def test_help_names_every_option_the_readme_names(self):
         code, stdout, stderr = harness.run(["--help"])
@@ -71,6 +83,9 @@ class InvalidValues(unittest.TestCase):
              "an unknown monitor"),
             (["--output", path, "--title"], "--title", "a text option at the end"),
             (["--help", "--status"], "--status", "even with --help"),
+            (["--output", path[:-4] + "\n.wav"], "--output",
+             "a line feed would split the STOPPED line"),
+            (["--output", path + "\r"], "--output", "so would a carriage return"),
         ]
         for args, option, reason in cases:
             with self.subTest(reason, args=args):

@@ -133,6 +133,11 @@ class WithTheRecorder(unittest.TestCase):
             ("a missing folder", os.path.join("missing", "take.wav"), {}, 3,
              ["recorder error: ERROR encoder init failed: -7 (the folder does not exist)",
               "recorder exit code 3: the output file could not be created"]),
+            ("a folder as the path", "sub", {}, 3,
+             ["recorder error: ERROR encoder init failed: %s" % (
+                 "-6 (access denied, or on Windows a folder)" if harness.ON_WINDOWS
+                 else "-15 (the path is a folder)"),
+              "recorder exit code 3: the output file could not be created"]),
             ("no capture device", "take.wav",
              {"XDG_RUNTIME_DIR": no_server, "PULSE_SERVER": "unix:/nonexistent"}, 4,
              ["recorder error: ERROR capture device init failed: -",
@@ -143,6 +148,8 @@ class WithTheRecorder(unittest.TestCase):
                 with self.subTest(name, reason=reason):
                     folder = harness.temp_dir(self)
                     out = os.path.join(folder, relative)
+                    if relative == "sub":
+                        os.mkdir(out)
                     run = Example(self, example + ["--recorder", recorder(), "--seconds", "2",
                                                    out], env)
                     code, text = run.finish()
@@ -150,7 +157,8 @@ class WithTheRecorder(unittest.TestCase):
                     for line in says:
                         self.assertIn(line, text)
                     self.assertNotIn("saved", text)
-                    self.assertEqual(os.listdir(folder), [], "no file may be left")
+                    self.assertEqual(os.listdir(folder), ["sub"] if relative == "sub" else [],
+                                     "no file may be left")
 
 
 @unittest.skipIf(harness.ON_WINDOWS, "the stand-in is the same for both builds")

@@ -134,21 +134,26 @@ def program_path(linux_path):
     return linux_path
 
 
-def command(args, exe=None):
+def command(args, exe=None, protocol=2):
+    """The command line of a run. A test speaks protocol 2, the one of today's lines, unless
+    it names another or gives protocol=None, as a parent of the original protocol does."""
     exe = exe or EXE
-    return ([WINE, exe] if ON_WINDOWS else [exe]) + list(args)
+    args = list(args)
+    if protocol is not None and "--protocol" not in args:
+        args = ["--protocol", str(protocol)] + args
+    return ([WINE, exe] if ON_WINDOWS else [exe]) + args
 
 
 class Recorder:
     """One recorder process with pipes on its three streams; lines are read with timeouts."""
 
-    def __init__(self, args, exe=None, display=False, env=None):
+    def __init__(self, args, exe=None, display=False, env=None, protocol=2):
         child_env = dict(os.environ)
         if not display:
             child_env.pop("DISPLAY", None)  # no overlay: tests must not share one screen
         if env:
             child_env.update(env)
-        self.proc = subprocess.Popen(command(args, exe), stdin=subprocess.PIPE,
+        self.proc = subprocess.Popen(command(args, exe, protocol), stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      env=child_env)
         self.lines = queue.Queue()
@@ -284,9 +289,9 @@ def _run_to_end(argv, stdin, timeout, env=None, cwd=None, merge_stderr=False):
     return code, bytes(out), bytes(err)
 
 
-def run(args, stdin=b"", exe=None, timeout=30.0, env=None):
+def run(args, stdin=b"", exe=None, timeout=30.0, env=None, protocol=2):
     """Runs the recorder to the end with the given standard input; (code, stdout, stderr)."""
-    return _run_to_end(command(args, exe), stdin, timeout, env=env)
+    return _run_to_end(command(args, exe, protocol), stdin, timeout, env=env)
 
 
 def read_wav(path):

@@ -209,5 +209,98 @@ class Protocol(unittest.TestCase):
         self.assertFalse(os.path.exists(out), "the file must be closed and removed")
 
 
+SILENCE_WARNING = (b"WARNING the microphone delivers only silence; it may be muted or the wrong "
+                   b"device")
+# The only lines of the original protocol, each a regular expression of a whole line.
+ORIGINAL_LINES = (rb"READY\Z", LEVEL.pattern, rb"ACTION (STOP|CANCEL)\Z", rb"STOPPED .+\Z",
+                  rb"CANCELLED\Z")
+
+
+class SpokenProtocol(unittest.TestCase):
+    """What each command line gets on each stream: a parent that names no later protocol and
+    gives no later option speaks the original one, and gets exactly its lines."""
+
+    @staticmethod
+    def mute(on):
+        subprocess.run(["pactl", "set-source-mute", "mic.monitor", "1" if on else "0"],
+                       check=True)
+
+    def take(self, args, protocol, end, sound):
+        """Records with `args` (the path appended), with the source muted ("muted") or a tone
+        played while the recorder is told PAUSE ("paused tone"), and ends it with `end` (a
+        command, or None for the end of input). Returns (lines, stderr, path)."""
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        self.mute(sound == "muted")
+        self.addCleanup(self.mute, False)
+        rec = harness.Recorder(args + ["--output", harness.program_path(out)], protocol=protocol)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(), b"READY" + EOL)
+        if sound == "muted":
+            # Past the first 1.5 s of zeros, which a parent of protocol 2 is warned of.
+            self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 2 * 32000))
+        else:
+            rec.send(b"PAUSE\n")
+            tone = harness.play_tone_now(1.0, volume=0.5)
+            tone.wait()
+            self.assertTrue(harness.wait_until(lambda: loudest(out) > 8000, timeout=5),
+                            "the tone played while told PAUSE is missing from the file")
+        if end is None:
+            rec.close_stdin()
+        else:
+            rec.send(end)
+        code, stdout, stderr = rec.finish()
+        self.assertEqual(code, 0)
+        return harness.output_lines(stdout), stderr, out
+
+    def check_original(self, lines, stderr, last):
+        self.assertEqual(lines[0], b"READY")
+        self.assertEqual(lines[1], b"LEVEL 0.000", "the first tick writes the first level")
+        self.assertRegex(lines[-1], last)
+        for line in lines:
+            self.assertTrue(any(re.match(p, line) for p in ORIGINAL_LINES),
+                            "a line the original protocol lacks: %r" % line)
+        self.assertEqual(lines.count(b"READY"), 1)
+        self.assertRegex(stderr, rb"\A(" + re.escape(harness.WARNING + EOL) + rb")?\Z",
+                         "only the overlay's warning may come")
+
+    def test_each_command_line_gets_the_lines_of_its_protocol(self):
+        rows = [
+            # (why, options, protocol argument of the harness, sound, end, original lines?)
+            ("only the path, a muted source, STOP", [], None, "muted", b"STOP\n", True),
+            ("--protocol 1, PAUSE changes nothing, CANCEL", [], 1, "paused tone", b"CANCEL\n",
+             True),
+            ("only the path, the end of input", [], None, "paused tone", None, True),
+            ("--protocol 2, a muted source", [], 2, "muted", b"STOP\n", False),
+            ("an option of protocol 2 alone", ["--max-seconds", "60"], None, "muted", b"STOP\n",
+             False),
+        ]
+        for why, options, protocol, sound, end, original in rows:
+            with self.subTest(why):
+                lines, stderr, out = self.take(options, protocol, end, sound)
+                cancelled = end == b"CANCEL\n"
+                last = rb"CANCELLED\Z" if cancelled else re.escape(stopped_line(out)) + rb"\Z"
+                if original:
+                    self.check_original(lines, stderr, last)
+                else:
+                    self.assertRegex(lines[1], harness.DEVICE)
+                    self.assertRegex(lines[-2], rb"TAKE \{.*\}\Z")
+                    self.assertIn(SILENCE_WARNING + EOL, stderr)
+                if not cancelled:
+                    harness.check_complete_wav(out)
+
+    def test_protocol_1_with_a_later_option_is_refused_before_any_file(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        for args in (["--protocol", "1", "--device", "mic2.monitor"], ["--protocol", "3"],
+                     ["--protocol"]):
+            with self.subTest(args):
+                code, stdout, stderr = harness.run(
+                    ["--output", harness.program_path(out)] + args, stdin=b"STOP\n",
+                    protocol=None)
+                self.assertEqual(code, 2)
+                self.assertEqual(stdout, b"")
+                self.assertEqual(stderr, b"ERROR invalid value for --protocol" + EOL)
+                self.assertFalse(os.path.exists(out))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -18,7 +18,7 @@
 static std::string ExpectedPath(const std::vector<std::string>& args, bool& valueMissing) {
   static const char* const kValued[] = {
       "--device", "--max-seconds", "--stop-after-silence", "--overlay-monitor",
-      "--title",  "--status",      "--paused-status"};
+      "--title",  "--status",      "--paused-status",      "--protocol"};
   std::string path;
   bool found = false;
   valueMissing = false;
@@ -66,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == CommandLineResult::Record) {
     FUZZ_CHECK(line.outputIndex > 0 && args[line.outputIndex] == expected && !expected.empty(),
                "the path differs from the rule's");
+    FUZZ_CHECK(expected.find_first_of("\r\n") == std::string::npos,
+               "a path that would split the STOPPED line passed");
+    FUZZ_CHECK(line.protocol == 1 || line.protocol == 2, "a protocol this recorder lacks");
   } else if (result == CommandLineResult::MissingPath) {
     FUZZ_CHECK(expected.empty(), "a path the rule finds was missed");
   } else if (result == CommandLineResult::InvalidValue) {
