@@ -1,6 +1,6 @@
 #include "overlay/label_text.h"
 
-#include "recorder/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // standard input as its only control.
 #include "overlay/overlay.h"
 
-bool CreateOverlay(const OverlayOptions&) {
+bool CreateOverlay(const OverlayOptions&, const OverlayCallbacks&) {
   return false;
 }
 

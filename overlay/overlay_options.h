@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "recorder/command_line.h"
+// Which monitor the overlay goes to: the primary one, or the one under the mouse pointer.
+enum class OverlayMonitor { Primary, Cursor };
 
 // What the parent chose for the overlay: where it goes and the words it shows, in UTF-8.
 struct OverlayOptions {
@@ -13,9 +14,13 @@ struct OverlayOptions {
   std::string pausedStatus = "Paused";
 };
 
-// The overlay's options from the command line: its texts where given, the defaults elsewhere.
-// A given text is kept as given, an empty one included.
-OverlayOptions OverlayOptionsFromCommandLine(const CommandLine& line);
+// What the overlay tells its creator, each on the main thread inside PumpWindowMessages;
+// a null one is not called.
+struct OverlayCallbacks {
+  void (*action)(const char* name) = nullptr;  // the first click on a button: "STOP", "CANCEL"
+  void (*closeRequested)() = nullptr;  // WM_CLOSE, or WM_DELETE_WINDOW under X11: end as STOP
+  void (*sessionEnding)() = nullptr;   // Windows: the process ends once this returns
+};
 
 // The second label's text: the paused status while paused, the status otherwise.
 const std::string& OverlayStatusText(const OverlayOptions& options, bool paused);

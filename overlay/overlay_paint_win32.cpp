@@ -3,7 +3,7 @@
 #include <string>
 
 #include "overlay/overlay_layout.h"
-#include "recorder/path_text_win32.h"
+#include "text/path_text_win32.h"
 #include "overlay/overlay_state.h"
 #include "overlay/waveform_win32.h"
 

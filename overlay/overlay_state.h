@@ -19,6 +19,7 @@ struct OverlayState {
   std::atomic<bool> actionTaken;              // set once by the first button report
   bool paused;             // the take is paused: the paused status, a waveform standing still
   OverlayOptions options;  // as the overlay was created with; texts cleaned for drawing
+  OverlayCallbacks callbacks;
 };
 
 extern OverlayState gOverlayState;

@@ -9,11 +9,9 @@
 #include "overlay/dpi_win32.h"
 #include "overlay/label_text.h"
 #include "overlay/overlay_layout.h"
-#include "recorder/path_text_win32.h"
+#include "text/path_text_win32.h"
 #include "overlay/overlay_paint_win32.h"
 #include "overlay/overlay_state.h"
-#include "recorder/parent_link.h"
-#include "recorder/stop_request.h"
 
 namespace {
 
@@ -95,7 +93,9 @@ void ReportAction(const char* name) {
   if (gOverlayState.actionTaken.exchange(true)) {
     return;
   }
-  WriteAction(name);
+  if (gOverlayState.callbacks.action != nullptr) {
+    gOverlayState.callbacks.action(name);
+  }
   RequestOverlayRepaint();
 }
 
@@ -152,12 +152,16 @@ LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_CLOSE:
       // What taskkill without /F sends: finish the take as STOP does. Left to
       // DefWindowProc, the window would vanish while the microphone stays live.
-      RequestStop();
+      if (gOverlayState.callbacks.closeRequested != nullptr) {
+        gOverlayState.callbacks.closeRequested();
+      }
       return 0;
     case WM_ENDSESSION:
       // The system ends the process once this returns: the file must be complete by then.
       if (wParam) {
-        FinishForSessionEnd();
+        if (gOverlayState.callbacks.sessionEnding != nullptr) {
+          gOverlayState.callbacks.sessionEnding();
+        }
       }
       return 0;
     case WM_PAINT: {
@@ -223,7 +227,8 @@ bool CreateSessionListener(HINSTANCE instance) {
 
 }  // namespace
 
-bool CreateOverlay(const OverlayOptions& options) {
+bool CreateOverlay(const OverlayOptions& options, const OverlayCallbacks& callbacks) {
+  gOverlayState.callbacks = callbacks;
   gOverlayState.options = options;
   gOverlayState.options.title = CleanLabelText(options.title);
   gOverlayState.options.status = CleanLabelText(options.status);

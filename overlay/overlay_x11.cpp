@@ -4,7 +4,6 @@
 #include "overlay/overlay.h"
 
 // Before Xlib, whose None macro would otherwise clash with the stop reason's None.
-#include "recorder/stop_request.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
@@ -29,7 +28,6 @@
 #include "overlay/overlay_paint_x11.h"
 #include "overlay/overlay_state.h"
 #include "overlay/work_area_x11.h"
-#include "recorder/parent_link.h"
 
 namespace {
 
@@ -409,7 +407,9 @@ void ReportAction(const char* name) {
   if (gOverlayState.actionTaken.exchange(true)) {
     return;
   }
-  WriteAction(name);
+  if (gOverlayState.callbacks.action != nullptr) {
+    gOverlayState.callbacks.action(name);
+  }
   RequestOverlayRepaint();
 }
 
@@ -429,7 +429,9 @@ void HandleButtonRelease(const XButtonEvent& event) {
 // A close request from a window manager or a tool (as WM_CLOSE on Windows): the take is
 // finished as STOP does; the window stays until the shut-down destroys it.
 void HandleCloseRequest() {
-  RequestStop();
+  if (gOverlayState.callbacks.closeRequested != nullptr) {
+    gOverlayState.callbacks.closeRequested();
+  }
 }
 
 void HandleEvent(XEvent& event) {
@@ -476,7 +478,8 @@ void HandleEvent(XEvent& event) {
 
 }  // namespace
 
-bool CreateOverlay(const OverlayOptions& options) {
+bool CreateOverlay(const OverlayOptions& options, const OverlayCallbacks& callbacks) {
+  gOverlayState.callbacks = callbacks;
   if (!options.shown) {
     return false;
   }

@@ -2,8 +2,7 @@
 
 #include <string>
 
-// Which monitor the overlay goes to: the primary one, or the one under the mouse pointer.
-enum class OverlayMonitor { Primary, Cursor };
+#include "overlay/overlay_options.h"
 
 // What the command line asks for. Every option that takes a value takes the next argument,
 // whatever it looks like; arguments that are no option are ignored.

@@ -1,6 +1,6 @@
 #include "recorder/json_text.h"
 
-#include "recorder/utf8_text.h"
+#include "text/utf8_text.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <shellapi.h>
 
 #include "recorder/long_path.h"
-#include "recorder/path_text_win32.h"
+#include "text/path_text_win32.h"
 
 // The index counts the same arguments as ArgumentsAsUtf8 gave the parser: the UTF-16 ones,
 // or the narrow ones when the command line cannot be split.

@@ -6,7 +6,7 @@
 
 #include <shellapi.h>
 
-#include "recorder/path_text_win32.h"
+#include "text/path_text_win32.h"
 #include "recorder/stop_request.h"
 
 static HANDLE gShutDownFinished = nullptr;

@@ -13,7 +13,7 @@
 #include "capture/live_header.h"
 #include "capture/system_files.h"
 #include "overlay/overlay.h"
-#include "overlay/overlay_options.h"
+#include "recorder/overlay_request.h"
 #include "overlay/overlay_state.h"
 #include "recorder/auto_stop.h"
 #include "recorder/cancel_removal.h"
@@ -300,7 +300,11 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
             .c_str());
   }
   const OverlayOptions overlayOptions = OverlayOptionsFromCommandLine(line);
-  if (!CreateOverlay(overlayOptions) && overlayOptions.shown) {
+  OverlayCallbacks overlayCalls;
+  overlayCalls.action = WriteAction;
+  overlayCalls.closeRequested = RequestStop;
+  overlayCalls.sessionEnding = FinishForSessionEnd;
+  if (!CreateOverlay(overlayOptions, overlayCalls) && overlayOptions.shown) {
     WriteWarningLine("recording overlay could not be created; keyboard controls remain available");
   }
   StartOutputWriter();

@@ -1,6 +1,6 @@
 // The STOPPED line's text for a UTF-16 path, under the ANSI code page of the test machine
 // (Western, 1252, under Wine with a UTF-8 locale).
-#include "recorder/path_text_win32.h"
+#include "text/path_text_win32.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "overlay/overlay_options.h"
+#include "recorder/overlay_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recorder/path_text_win32.h"
+#include "text/path_text_win32.h"
 
 #include <windows.h>
 
