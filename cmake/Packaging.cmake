@@ -59,8 +59,10 @@ else()
   # cannot see them; without either one the recorder finds no capture device.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0 | libasound2")
   if(ORLENDA_OVERLAY_X11)
-    # The overlay's labels are set in DejaVu Sans; fontconfig finds a stand-in without it.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}, fonts-dejavu-core")
+    # The overlay's glyphs are set in DejaVu Sans and its labels in DejaVu Sans Condensed;
+    # fontconfig finds stand-ins without them, and the labels' size keeps the defaults whole.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}, fonts-dejavu-core, fonts-dejavu-extra")
   endif()
 endif()
 

@@ -1,5 +1,6 @@
 #include "overlay/label_text.h"
 
+#include "overlay/overlay_options.h"
 #include "text/utf8_text.h"
 
 namespace {
@@ -56,4 +57,20 @@ std::string FitLabelText(const std::string& text, int32_t width,
     end = next;
   }
   return best;
+}
+
+std::vector<std::string> DefaultLabelTexts() {
+  const OverlayOptions defaults;
+  return {defaults.title, defaults.status, defaults.pausedStatus};
+}
+
+int32_t FitLabelFontHeight(int32_t nominal, int32_t width,
+                           const std::function<int32_t(int32_t height)>& widest) {
+  const int32_t smallest = nominal / 2;
+  for (int32_t height = nominal; height > smallest; --height) {
+    if (widest(height) <= width) {
+      return height;
+    }
+  }
+  return smallest;
 }

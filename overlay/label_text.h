@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The parent's label text made safe to draw on one line: every byte sequence that is not
 // UTF-8 becomes U+FFFD, and every control character (tabs and line ends included) a space.
@@ -14,3 +15,14 @@ std::string CleanLabelText(const std::string& text);
 // be valid UTF-8 (see CleanLabelText).
 std::string FitLabelText(const std::string& text, int32_t width,
                          const std::function<int32_t(const std::string&)>& measure);
+
+// The texts the labels show when the parent gives none: the title, the status and the paused
+// status.
+std::vector<std::string> DefaultLabelTexts();
+
+// The label font's pixel height: `nominal`, or the largest smaller one, down to half of it, at
+// which every default text is at most `width` pixels wide, so that none of them is cut
+// whatever face the system gives for the one asked for. `widest` makes the font at a height
+// and gives the widest default text's advance in it. Half of `nominal` when none fits.
+int32_t FitLabelFontHeight(int32_t nominal, int32_t width,
+                           const std::function<int32_t(int32_t height)>& widest);

@@ -3,6 +3,7 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 
+#include "overlay/label_layout_x11.h"
 #include "overlay/waveform_geometry.h"
 
 // Every colour of the overlay, allocated once per window. Each serves the core drawing
@@ -21,14 +22,16 @@ struct OverlayPalette {
   XftColor waveformLayers[kWaveformLayerCount];
 };
 
-// What a paint draws with: the back buffer, its graphics context and Xft drawable, and the
-// palette. The paint leaves the graphics context's foreground and line attributes changed.
+// What a paint draws with: the back buffer, its graphics context and Xft drawable, the
+// palette, and the texts laid out so far. The paint leaves the graphics context's foreground
+// and line attributes changed.
 struct OverlayCanvas {
   Display* display;
   Drawable drawable;
   GC gc;
   XftDraw* draw;
   const OverlayPalette* palette;
+  TextLayouts* layouts;
 };
 
 // Allocates the whole palette for the visual and colormap. Returns false, with nothing left

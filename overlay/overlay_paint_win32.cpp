@@ -1,11 +1,14 @@
 #include "overlay/overlay_paint_win32.h"
 
 #include <string>
+#include <vector>
 
+#include "overlay/label_font_win32.h"
+#include "overlay/label_text.h"
 #include "overlay/overlay_layout.h"
-#include "text/path_text_win32.h"
 #include "overlay/overlay_state.h"
 #include "overlay/waveform_win32.h"
+#include "text/path_text_win32.h"
 
 namespace {
 
@@ -32,6 +35,43 @@ void DrawClippedText(HDC dc, const wchar_t* text, RECT rect, UINT format) {
   DrawTextW(dc, text, -1, &rect, format);
 }
 
+// A label's text as cut for its font and width once, so that a long text is measured when it
+// first shows rather than at every repaint.
+struct FittedLabel {
+  HGDIOBJ font;
+  int32_t width;
+  std::string text;
+  std::wstring fitted;
+};
+
+// A handful of texts show at a time; more means the fonts or the texts were changed.
+constexpr size_t kFittedLabelsKept = 8;
+std::vector<FittedLabel> gFittedLabels;
+
+// The text as it fits `width` pixels in the font selected into `dc`. DT_END_ELLIPSIS still
+// guards the drawing, should a font be made anew under the handle of an earlier one.
+const std::wstring& FitLabel(HDC dc, const std::string& text, int32_t width) {
+  HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+  for (const FittedLabel& label : gFittedLabels) {
+    if (label.font == font && label.width == width && label.text == text) {
+      return label.fitted;
+    }
+  }
+  if (gFittedLabels.size() >= kFittedLabelsKept) {
+    gFittedLabels.clear();
+  }
+  const std::string fitted = FitLabelText(
+      text, width, [&](const std::string& s) { return MeasureTextLine(dc, WideFromUtf8(s)); });
+  gFittedLabels.push_back(FittedLabel{font, width, text, WideFromUtf8(fitted)});
+  return gFittedLabels.back().fitted;
+}
+
+void DrawLabel(HDC dc, const std::string& text, const OverlayRect& rect) {
+  RECT r = {rect.left, rect.top, rect.right, rect.bottom};
+  const std::wstring& fitted = FitLabel(dc, text, rect.right - rect.left);
+  DrawTextW(dc, fitted.c_str(), static_cast<int>(fitted.size()), &r, kLabelFormat);
+}
+
 RECT ToRect(const OverlayRect& r) {
   return RECT{r.left, r.top, r.right, r.bottom};
 }
@@ -51,10 +91,9 @@ void PaintOverlayInto(HDC dc, const RECT& client, int32_t dpi) {
   const LabelRects labels = ComputeLabelRects(dpi);
   SelectFontIfAny(dc, gOverlayState.labelFont);
   const OverlayOptions& options = gOverlayState.options;
-  DrawClippedText(dc, WideFromUtf8(options.title).c_str(), ToRect(labels.first), kLabelFormat);
+  DrawLabel(dc, options.title, labels.first);
   SetTextColor(dc, kSecondLabelColour);
-  const std::string& status = OverlayStatusText(options, gOverlayState.paused);
-  DrawClippedText(dc, WideFromUtf8(status).c_str(), ToRect(labels.second), kLabelFormat);
+  DrawLabel(dc, OverlayStatusText(options, gOverlayState.paused), labels.second);
 
   DrawWaveform(dc, client, dpi);
 

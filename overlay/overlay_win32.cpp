@@ -7,6 +7,7 @@
 #include <string>
 
 #include "overlay/dpi_win32.h"
+#include "overlay/label_font_win32.h"
 #include "overlay/label_text.h"
 #include "overlay/overlay_layout.h"
 #include "text/path_text_win32.h"
@@ -61,12 +62,6 @@ OverlayRect CurrentWorkArea(HWND window) {
   return PrimaryWorkArea();
 }
 
-HFONT MakeFont(int height, int weight, const wchar_t* face) {
-  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, face);
-}
-
 void DeleteFonts() {
   if (gOverlayState.labelFont != nullptr) {
     DeleteObject(static_cast<HFONT>(gOverlayState.labelFont));
@@ -83,8 +78,8 @@ void DeleteFonts() {
 void SetOverlayDpi(int32_t dpi) {
   DeleteFonts();
   const OverlayFontHeights heights = ComputeFontHeights(dpi);
-  gOverlayState.labelFont = MakeFont(heights.label, FW_SEMIBOLD, L"Segoe UI");
-  gOverlayState.glyphFont = MakeFont(heights.glyph, FW_NORMAL, L"Segoe UI Symbol");
+  gOverlayState.labelFont = MakeLabelFont(dpi);
+  gOverlayState.glyphFont = MakeOverlayFont(heights.glyph, FW_NORMAL, L"Segoe UI Symbol");
   gOverlayState.dpi = dpi;
 }
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "overlay/display_deadline_x11.h"
+#include "overlay/font_pattern_x11.h"
+#include "overlay/label_layout_x11.h"
 #include "overlay/label_text.h"
 #include "overlay/monitor_placement.h"
 #include "overlay/monitors_x11.h"
@@ -34,7 +36,9 @@ namespace {
 // How long the server may take to answer: the connection, the window's creation, each pump.
 constexpr int kDisplayDeadlineMs = 1000;
 const char kClassName[] = "OrlendaRecordingOverlay";
-const char kFontFamily[] = "DejaVu Sans";
+// The pixel sizes the Windows build asks for at 96 DPI; the labels' may come out smaller.
+constexpr int32_t kLabelPixelSize = 15;
+constexpr int32_t kGlyphPixelSize = 23;
 
 // What the overlay holds on the display besides the window and the fonts in OverlayState.
 struct X11Overlay {
@@ -47,6 +51,7 @@ struct X11Overlay {
   XftDraw* draw;
   OverlayPalette palette;
   bool paletteAllocated;
+  TextLayouts layouts;
   Atom protocols;
   Atom deleteWindow;
   Atom workAreaAtom;
@@ -176,24 +181,13 @@ OverlayRect QueryWorkArea(int screen) {
                         DisplayHeight(gX11.display, screen));
 }
 
-// A face of the family at a pixel size (the character height, as the Windows build asks its
-// fonts for), and one that has the given characters when the family lacks them.
-XftFont* OpenFont(int screen, double pixelSize, int weight, const FcChar32* chars, int count) {
-  FcPattern* pattern = FcPatternCreate();
+// A face of the family at a pixel size and weight, and one that has the given characters when
+// the family lacks them.
+XftFont* OpenFont(int screen, const char* family, double pixelSize, int weight,
+                  const FcChar32* chars, int count) {
+  FcPattern* pattern = OverlayFontPattern(family, pixelSize, weight, chars, count);
   if (pattern == nullptr) {
     return nullptr;
-  }
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFontFamily));
-  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
-  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-  if (count > 0) {
-    // Fontconfig weighs the characters above the family.
-    FcCharSet* charset = FcCharSetCreate();
-    for (int i = 0; i < count; ++i) {
-      FcCharSetAddChar(charset, chars[i]);
-    }
-    FcPatternAddCharSet(pattern, FC_CHARSET, charset);
-    FcCharSetDestroy(charset);
   }
   FcResult result = FcResultNoMatch;
   FcPattern* match = XftFontMatch(gX11.display, screen, pattern, &result);
@@ -208,10 +202,28 @@ XftFont* OpenFont(int screen, double pixelSize, int weight, const FcChar32* char
   return font;
 }
 
+// The label font at the largest size up to the Windows build's at which the default texts fit
+// their labels whole, whatever face fontconfig gives for the family.
+XftFont* OpenLabelFont(int screen) {
+  const OverlayRect label = ComputeLabelRects(kBaseDpi).first;
+  const int32_t width = label.right - label.left;
+  const int32_t size = FitLabelFontHeight(kLabelPixelSize, width, [&](int32_t height) {
+    XftFont* font = OpenFont(screen, kLabelFontFamily, height, kLabelFontWeight, nullptr, 0);
+    if (font == nullptr) {
+      return 0;  // no face at all: nothing to draw, whatever the size
+    }
+    const int32_t widest = WidestDefaultLabel(font);
+    XftFontClose(gX11.display, font);
+    return widest;
+  });
+  return OpenFont(screen, kLabelFontFamily, size, kLabelFontWeight, nullptr, 0);
+}
+
 void OpenFonts(int screen) {
   const FcChar32 glyphs[] = {0x2713, 0x00D7};  // the check mark and the multiplication sign
-  gOverlayState.labelFont = OpenFont(screen, 15, FC_WEIGHT_DEMIBOLD, nullptr, 0);
-  gOverlayState.glyphFont = OpenFont(screen, 23, FC_WEIGHT_REGULAR, glyphs, 2);
+  gOverlayState.labelFont = OpenLabelFont(screen);
+  gOverlayState.glyphFont =
+      OpenFont(screen, kGlyphFontFamily, kGlyphPixelSize, FC_WEIGHT_REGULAR, glyphs, 2);
 }
 
 // The window's title is the first label's text: WM_NAME as ICCCM text (Latin-1 where it fits,
@@ -293,7 +305,8 @@ bool CreateWindowAndBuffer(int screen, OverlayPoint corner) {
 }
 
 OverlayCanvas BackBufferCanvas() {
-  return OverlayCanvas{gX11.display, gX11.backBuffer, gX11.gc, gX11.draw, &gX11.palette};
+  return OverlayCanvas{gX11.display, gX11.backBuffer, gX11.gc,
+                       gX11.draw,    &gX11.palette,   &gX11.layouts};
 }
 
 // The area to place the overlay in: a RandR monitor's rectangle within the work area. At the

@@ -14,7 +14,8 @@ packages=(
   g++-mingw-w64-x86-64-posix
   wine64
   xvfb xfonts-base xdotool openbox x11-utils x11-xserver-utils imagemagick
-  pkg-config libx11-dev libxft-dev libxrandr-dev fonts-dejavu-core
+  pkg-config libx11-dev libxft-dev libxrandr-dev libharfbuzz-dev libfribidi-dev
+  fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng
   dpkg-dev file lintian nodejs python3-jsonschema
 )

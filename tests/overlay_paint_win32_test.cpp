@@ -9,12 +9,16 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "overlay/dpi_scale.h"
+#include "overlay/label_font_win32.h"
+#include "overlay/label_text.h"
 #include "overlay/overlay_layout.h"
 #include "overlay/overlay_state.h"
+#include "text/path_text_win32.h"
 
 namespace {
 
@@ -79,7 +83,7 @@ class OverlayPaint : public ::testing::Test {
     bits_ = static_cast<uint32_t*>(bits);
     previousBitmap_ = SelectObject(dc_, bitmap_);
     const OverlayFontHeights fonts = ComputeFontHeights(dpi_);
-    labelFont_ = MakeFont(fonts.label, FW_SEMIBOLD, L"Segoe UI");
+    labelFont_ = MakeLabelFont(dpi_);
     glyphFont_ = MakeFont(fonts.glyph, FW_NORMAL, L"Segoe UI Symbol");
     gOverlayState.labelFont = labelFont_;
     gOverlayState.glyphFont = glyphFont_;
@@ -342,6 +346,29 @@ TEST_F(OverlayPaint, LongTextsAreCutInsideTheirLabels) {
   const LabelRects labels = ComputeLabelRects(dpi_);
   EXPECT_TRUE(EndsInDots(labels.first)) << "the title ends in an ellipsis";
   EXPECT_TRUE(EndsInDots(labels.second)) << "the status ends in an ellipsis";
+}
+
+// Every default text whole in its label, in the label font the overlay makes at each scale,
+// measured as GDI lays out a string: Wine's stand-in for the face is too wide at the nominal
+// height.
+TEST(LabelFont, DefaultTextsFitTheirLabelsAtEveryScale) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  for (const int32_t dpi : {96, 120, 144, 168, 192}) {
+    HFONT font = MakeLabelFont(dpi);
+    ASSERT_NE(font, nullptr) << dpi;
+    HGDIOBJ previous = SelectObject(dc, font);
+    const OverlayRect label = ComputeLabelRects(dpi).first;
+    for (const std::string& text : DefaultLabelTexts()) {
+      const std::wstring wide = WideFromUtf8(text);
+      SIZE size = {};
+      GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+      EXPECT_LE(size.cx, label.right - label.left) << "\"" << text << "\" at " << dpi << " DPI";
+    }
+    SelectObject(dc, previous);
+    DeleteObject(font);
+  }
+  DeleteDC(dc);
 }
 
 TEST_F(OverlayPaint, PausedShowsThePausedStatus) {

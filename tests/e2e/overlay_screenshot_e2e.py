@@ -211,6 +211,46 @@ def glyph_shown(shot, left, right):
     return any(shot.at(x, y) == (255, 255, 255) for y in range(50, 100) for x in range(left, right))
 
 
+# The labels' rectangles at 96 DPI, as (left, top, right, bottom), right and bottom outside.
+FIRST_LABEL = (14, 34, 98, 56)
+SECOND_LABEL = (14, 58, 98, 84)
+
+
+def label_ink(shot, label):
+    """The pixels of a label's scaled rectangle that its text covers, as (x, y)."""
+    left, top, right, bottom = label
+    return [(x, y) for y in range(scaled(top), scaled(bottom))
+            for x in range(scaled(left), scaled(right)) if shot.at(x, y) != BACKGROUND]
+
+
+def ends_in_dots(ink):
+    """Whether the text's last columns hold only a few rows, as the dots of an ellipsis on the
+    baseline do; the last letter of a word reaches higher or lower."""
+    last = max(x for x, _ in ink)
+    rows = [y for x, y in ink if x >= last - scaled(1)]
+    return max(rows) - min(rows) <= scaled(4)
+
+
+def ascender_columns(ink):
+    """The columns of the text's topmost two rows, where only a tall letter reaches."""
+    top = min(y for _, y in ink)
+    return [x for x, y in ink if y <= top + 1]
+
+
+def longest_stroke(ink):
+    """The longest run of adjacent inked pixels in any one row."""
+    by_row = {}
+    for x, y in ink:
+        by_row.setdefault(y, set()).add(x)
+    best = 0
+    for xs in by_row.values():
+        run = 0
+        for x in range(min(xs), max(xs) + 2):
+            run = run + 1 if x in xs else 0
+            best = max(best, run)
+    return best
+
+
 def click(point):
     """Clicks a point of the overlay, then moves the pointer off it."""
     subprocess.run(["xdotool", "mousemove", "--sync", str(LEFT + point[0]), str(TOP + point[1]),
@@ -322,6 +362,58 @@ class OverlayScreenshot(unittest.TestCase):
         self.assertTrue(in_place(still), "the waveform stood still while the tone played")
         self.assertFalse(region_differs(still, 14, 58, 98, 84, BACKGROUND) is None,
                          "the paused status drawn")
+        rec.send(b"STOP\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual((code, stderr), (0, b""))
+
+    def test_the_default_texts_are_drawn_whole(self):
+        # Each default text in the label that shows it: no ellipsis ends it.
+        for why, args, exe, label in [
+                ("the title", [], harness.EXE, FIRST_LABEL),
+                ("the status", [], harness.EXE, SECOND_LABEL),
+                ("the paused status", ["--show-paused"], harness.FAULT_EXE, SECOND_LABEL)]:
+            out = os.path.join(harness.temp_dir(self), "take.wav")
+            rec = harness.Recorder(["--output", harness.program_path(out)] + args, exe=exe,
+                                   display=True)
+            self.addCleanup(rec.kill)
+            self.assertEqual(rec.next_line(timeout=20), b"READY" + harness.EOL, why)
+            shot, shown = self.poll(in_place, 10)
+            self.assertTrue(shown, "%s: the window is at %s" % (why, window_geometry()))
+            ink = label_ink(shot, label)
+            if ends_in_dots(ink):
+                shot.save("overlay-default-cut" + SUFFIX)
+            self.assertTrue(ink, why + " drawn")
+            self.assertFalse(ends_in_dots(ink), why + " ends in an ellipsis")
+            rec.send(b"STOP\n")
+            code, _, stderr = rec.finish()
+            self.assertEqual((code, stderr), (0, b""), why)
+
+    def test_right_to_left_texts_read_from_the_right_and_arabic_letters_join(self):
+        # Lamed is the one Hebrew letter that rises above the others: first in the word, it
+        # stands at the word's right end. Three beh joined are one stroke along the baseline,
+        # the letters alone three bowls apart.
+        hebrew = "\u05dc\u05d7\u05dd"
+        arabic = "\u0628\u0628\u0628"
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out), "--title", hebrew,
+                                "--status", arabic], display=True)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + harness.EOL)
+        shot, shown = self.poll(in_place, 10)
+        shot.save("overlay-right-to-left" + SUFFIX)
+        self.assertTrue(shown, "the window is at %s" % window_geometry())
+
+        word = label_ink(shot, FIRST_LABEL)
+        left, right = min(x for x, _ in word), max(x for x, _ in word)
+        tall = ascender_columns(word)
+        self.assertGreater(min(tall), left + (right - left) * 2 // 3,
+                           "the lamed's top in columns %d to %d of the word's %d to %d"
+                           % (min(tall), max(tall), left, right))
+
+        joined = label_ink(shot, SECOND_LABEL)
+        extent = max(x for x, _ in joined) - min(x for x, _ in joined) + 1
+        self.assertGreater(longest_stroke(joined), extent * 3 // 4,
+                           "one stroke along the word of %d columns" % extent)
         rec.send(b"STOP\n")
         code, _, stderr = rec.finish()
         self.assertEqual((code, stderr), (0, b""))
