@@ -9,6 +9,9 @@ const double kOnsetAboveFloorDb = 10.0;  // a frame this far above the floor is 
 const double kQuietestSpeechDb = -55.0;  // nothing quieter is speech, whatever the floor
 const int kOnsetFrames = 3;              // 30 ms of loud frames begin speech; a click is less
 const int kHangoverFrames = 30;          // 300 ms without one end it
+// Speech is judged by the floor it began above for this long; a sound held longer than that
+// may become the floor, as the hum of a fan that was switched on should.
+const uint64_t kHeldFloorSamples = 10 * 16000;
 const uint32_t kFramesPerSlot = 10;
 
 double NoiseFloorDb(const SpeechDetector& d) {
@@ -60,10 +63,14 @@ uint64_t TraceBackStart(const SpeechDetector& d, uint64_t onsetStart, double flo
 void JudgeFrame(SpeechDetector& d, double energyDb, uint64_t end) {
   // The floor from before this frame: a loud frame must not raise its own threshold.
   const bool judged = d.slotFrames > 0 || d.slotsFilled > 0;
-  const double floor = judged ? NoiseFloorDb(d) : energyDb;
+  const uint64_t start = end - kSpeechFrameSamples;
+  double floor = judged ? NoiseFloorDb(d) : energyDb;
+  // A sound held since the speech began fills the floor's 3 s and would end its own speech.
+  if (d.inSpeech && start - d.speechSince < kHeldFloorSamples && d.heldFloor < floor) {
+    floor = d.heldFloor;
+  }
   TrackNoiseFloor(d, energyDb);
   const bool loud = energyDb > kQuietestSpeechDb && energyDb > floor + kOnsetAboveFloorDb;
-  const uint64_t start = end - kSpeechFrameSamples;
   d.recentDb[(start / kSpeechFrameSamples) % kRecentFrames] = static_cast<float>(energyDb);
   if (d.inSpeech) {
     if (loud) {
@@ -85,6 +92,8 @@ void JudgeFrame(SpeechDetector& d, double energyDb, uint64_t end) {
   if (d.onsetFrames >= kOnsetFrames) {
     d.inSpeech = true;
     d.quietFrames = 0;
+    d.speechSince = d.onsetStart;
+    d.heldFloor = floor;
     if (d.firstStart < 0) {
       d.firstStart = static_cast<int64_t>(TraceBackStart(d, d.onsetStart, floor));
     }
@@ -101,6 +110,13 @@ double FrameEnergyDb(double sumOfSquares, uint32_t count) {
   const double meanSquare = sumOfSquares / count / (32768.0 * 32768.0);
   const double db = 10.0 * std::log10(meanSquare);
   return db < kSilenceDb ? kSilenceDb : db;
+}
+
+uint64_t SpeechSettledEnd(const SpeechDetector& detector) {
+  if (!detector.inSpeech && detector.onsetFrames > 0) {
+    return detector.onsetStart;
+  }
+  return detector.fed - detector.frameFilled;
 }
 
 void ResetSpeechDetector(SpeechDetector& detector) {

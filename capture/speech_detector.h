@@ -8,7 +8,9 @@
 //
 // Where speech is in a stream of 16 kHz samples: an energy detector over 10 ms frames whose
 // threshold follows the noise floor (the quietest frames of the last 3 s), with a short onset
-// that a click does not pass and a hangover that a dip inside a word does not end.
+// that a click does not pass and a hangover that a dip inside a word does not end. Speech is
+// judged by the floor from before it for its first 10 s, so a held sound stays speech to its
+// end; only a steady sound held longer may become the floor.
 // Positions count samples from the first one fed. Bounded work per sample, no allocation.
 
 constexpr uint32_t kSpeechFrameSamples = 160;  // 10 ms
@@ -27,6 +29,8 @@ struct SpeechDetector {
   int onsetFrames;                        // loud frames in a row while no speech is going on
   uint64_t onsetStart;                    // where that run began
   bool inSpeech;                          // an onset passed and the hangover has not run out
+  uint64_t speechSince;                   // where the speech going on began
+  double heldFloor;                       // the floor it began above, in dB
   int quietFrames;                        // frames since the last loud one, within speech
   float recentDb[kRecentFrames];  // the latest frames' energies, a ring indexed by frame number
   int64_t firstStart;             // where speech first began; -1 before any
@@ -37,6 +41,11 @@ void ResetSpeechDetector(SpeechDetector& detector);
 
 // Feeds the next `count` samples.
 void FeedSpeechDetector(SpeechDetector& detector, const int16_t* samples, uint32_t count);
+
+// Where the detector's verdict is final: the end of the last frame judged, or, while loud
+// frames have begun that are too few yet to tell speech from a click, where they began.
+// Silence is only counted up to here.
+uint64_t SpeechSettledEnd(const SpeechDetector& detector);
 
 // A frame's energy in dB of full scale (a full-scale square wave is 0 dB); -100 for silence.
 double FrameEnergyDb(double sumOfSquares, uint32_t count);

@@ -62,15 +62,26 @@ void ResetTakeProgress(TakeProgress& progress) {
   progress.offered.store(0);
   progress.frames.store(0);
   progress.lastSpeechEnd.store(-1);
+  progress.speechSettled.store(0);
   progress.silenceNoticed.store(false);
 }
 
 void PublishTakeProgress(const TakeAccount& take, TakeProgress& progress) {
   progress.lastSpeechEnd.store(take.speech.lastEnd, std::memory_order_relaxed);
   progress.silenceNoticed.store(take.silenceNoticed, std::memory_order_relaxed);
-  progress.offered.store(take.offered, std::memory_order_relaxed);
-  // Last, with release: a reader that sees the frames sees the speech that came with them.
+  // After the speech end, with release: a reader that acquires one of these sees the speech
+  // end of its block or a later one, never an older one, which would lengthen a pause.
   progress.frames.store(take.frames, std::memory_order_release);
+  progress.speechSettled.store(SpeechSettledEnd(take.speech), std::memory_order_release);
+  progress.offered.store(take.offered, std::memory_order_release);
+}
+
+TakeProgressView ReadTakeProgress(const TakeProgress& progress) {
+  TakeProgressView view;
+  view.offered = progress.offered.load(std::memory_order_acquire);
+  view.speechSettled = progress.speechSettled.load(std::memory_order_acquire);
+  view.lastSpeechEnd = progress.lastSpeechEnd.load(std::memory_order_relaxed);  // after both
+  return view;
 }
 
 TakeFigures FiguresOfTake(const TakeAccount& take, uint32_t gaps, double pausedSeconds) {

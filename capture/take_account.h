@@ -38,12 +38,23 @@ uint32_t FramesWithinLimit(uint64_t framesInFile, uint64_t maxFrames, uint32_t c
 struct TakeProgress {
   std::atomic<uint64_t> offered;
   std::atomic<uint64_t> frames;
-  std::atomic<int64_t> lastSpeechEnd;  // -1 before any speech
+  std::atomic<int64_t> lastSpeechEnd;   // -1 before any speech
+  std::atomic<uint64_t> speechSettled;  // SpeechSettledEnd of the detector
   std::atomic<bool> silenceNoticed;
 };
 
 void ResetTakeProgress(TakeProgress& progress);
 void PublishTakeProgress(const TakeAccount& take, TakeProgress& progress);
+
+// What the main thread's limits look at, read so that the speech end is never older than
+// the samples it is compared with.
+struct TakeProgressView {
+  uint64_t offered;
+  int64_t lastSpeechEnd;
+  uint64_t speechSettled;
+};
+
+TakeProgressView ReadTakeProgress(const TakeProgress& progress);
 
 // The figures of the TAKE line, from the account and what the main thread knows.
 struct TakeFigures {

@@ -17,13 +17,14 @@ AutoStopLimits MakeAutoStopLimits(double maxSeconds, double silenceSeconds, uint
   return limits;
 }
 
-AutoStop DecideAutoStop(const AutoStopLimits& limits, uint64_t frames, int64_t lastSpeechEnd) {
+AutoStop DecideAutoStop(const AutoStopLimits& limits, uint64_t frames, int64_t lastSpeechEnd,
+                        uint64_t speechSettled) {
   const bool full = limits.maxFrames != 0 && frames >= limits.maxFrames;
   bool quiet = false;
   uint64_t quietAt = 0;
   if (limits.silenceFrames != 0 && lastSpeechEnd >= 0) {
     quietAt = static_cast<uint64_t>(lastSpeechEnd) + limits.silenceFrames;
-    quiet = frames >= quietAt;
+    quiet = speechSettled >= quietAt;
   }
   if (full && quiet) {
     return quietAt < limits.maxFrames ? AutoStop::Silence : AutoStop::MaxSeconds;

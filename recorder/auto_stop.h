@@ -14,9 +14,12 @@ struct AutoStopLimits {
 // never below one frame.
 AutoStopLimits MakeAutoStopLimits(double maxSeconds, double silenceSeconds, uint32_t rate);
 
-// Whether the take is over, from the frames in the file and the end of its latest speech
-// (-1 before any). When both limits were reached, the one reached first in the audio wins.
-AutoStop DecideAutoStop(const AutoStopLimits& limits, uint64_t frames, int64_t lastSpeechEnd);
+// Whether the take is over, from the frames in the file, the end of its latest speech (-1
+// before any) and how far the speech detector's verdict is final (SpeechSettledEnd): the
+// silence is only counted up to there, so speech that has just resumed is no more pause.
+// When both limits were reached, the one reached first in the audio wins.
+AutoStop DecideAutoStop(const AutoStopLimits& limits, uint64_t frames, int64_t lastSpeechEnd,
+                        uint64_t speechSettled);
 
 // The reason as the AUTOSTOP line names it: "max-seconds" or "silence".
 const char* AutoStopName(AutoStop reason);

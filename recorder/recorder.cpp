@@ -97,9 +97,9 @@ static bool WatchTake(StopReason& stopReason, const CaptureBridge& bridge, TakeW
     WriteSilenceWarning();
     watch.silenceReported = true;
   }
-  const uint64_t offered = bridge.progress.offered.load(std::memory_order_acquire);
+  const TakeProgressView seen = ReadTakeProgress(bridge.progress);
   const AutoStop autoStop =
-      DecideAutoStop(watch.limits, offered, bridge.progress.lastSpeechEnd.load());
+      DecideAutoStop(watch.limits, seen.offered, seen.lastSpeechEnd, seen.speechSettled);
   if (autoStop != AutoStop::None && SetReasonOnce(stopReason, StopValue::Stop)) {
     watch.autoStop = autoStop;
     return true;

@@ -63,6 +63,16 @@ TEST(SpeechDetector, BoundsOfSoundAgainstWhatWasPlayed) {
       {"a tone is sound from its start to its end",
        fixtures::WithNoise(tone, 0.0003),
        {16000, 32000}},
+      {"a 5 s tone is speech to its end: the floor from before it judges it",
+       fixtures::WithNoise(
+           fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(5.0, 0.5), fixtures::Zeros(1.0)}),
+           0.0003),
+       {16000, 96000}},
+      {"a steady tone held past 10 s becomes the floor",
+       fixtures::WithNoise(fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(15.0, 0.5),
+                                             fixtures::Zeros(1.0)}),
+                           0.0003),
+       {16000, 11 * 16000}},
       {"a click 0.5 s after the sound is past the hangover",
        fixtures::WithNoise(
            fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(0.5, 0.5), fixtures::Zeros(0.5),
