@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Which monitor the overlay goes to: the primary one, or the one under the mouse pointer.
@@ -16,6 +17,9 @@ struct CommandLine {
   bool noOverlay;
   bool hasTitle, hasStatus, hasPausedStatus;
   std::string title, status, pausedStatus;  // UTF-8
+  bool session;               // --session: many takes, each begun by START
+  uint32_t prerollMs;         // --pre-roll: 0 to 5000; 500 unless given
+  double releaseAfterSeconds; // --release-after; 120 unless given
   bool listDevices;
   bool showVersion;
   bool showHelp;
@@ -23,6 +27,7 @@ struct CommandLine {
 
 enum class CommandLineResult {
   Record,        // record into argv[outputIndex]
+  Session,       // --session: no --output; the takes come with START
   ListDevices,   // --list-devices
   ShowVersion,   // --version
   ShowHelp,      // --help
@@ -33,10 +38,14 @@ enum class CommandLineResult {
 // Reads argv[1] .. argv[argc - 1] (UTF-8 on Windows, the bytes given elsewhere). The first
 // --output decides the path: an empty value is a missing path, and a later --output is
 // passed over with its value. --help wins over --version, which wins over --list-devices;
-// none of them needs --output. An invalid value is reported before anything else.
+// none of them needs --output, and neither does --session, which refuses one (an invalid
+// value of --session). An invalid value is reported before anything else.
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
                                    std::string& badOption);
 
 // A decimal number of seconds above 0 and at most a million: digits, optionally a full stop
 // and more digits; no sign, exponent or spaces. Independent of the locale.
 bool ParseSeconds(const char* text, double& seconds);
+
+// Whole milliseconds from 0 to 5000: digits only.
+bool ParsePrerollMs(const char* text, uint32_t& ms);
