@@ -64,14 +64,15 @@ uint64_t FeedTakeFromRing(CaptureBridge& bridge, uint64_t& at) {
   int32_t level = -1;
   for (;;) {
     const uint64_t first = at;
-    const uint32_t count =
-        static_cast<uint32_t>(ReadCaptureRing(bridge.ring, at, chunk, sizeof chunk / sizeof *chunk));
+    const uint32_t count = static_cast<uint32_t>(
+        ReadCaptureRing(bridge.ring, at, chunk, sizeof chunk / sizeof *chunk));
     if (count == 0) {
       break;
     }
     taken += count;
     // Nothing of a pause reaches the file; past the limit nothing does either.
-    const uint32_t frames = paused ? 0 : FramesWithinLimit(bridge.take.offered, bridge.maxFrames, count);
+    const uint32_t frames =
+        paused ? 0 : FramesWithinLimit(bridge.take.offered, bridge.maxFrames, count);
     if (frames == 0) {
       continue;
     }

@@ -19,9 +19,9 @@ struct CaptureBridge {
   std::atomic<bool> closed{false};
   std::atomic<int32_t> callbacksInside{0};  // callbacks between entering and leaving the gate
   std::atomic<bool> paused;                 // set by the main thread: no block reaches the file
-  uint64_t maxFrames;                    // the file's most frames; 0 for no limit; set per take
-  TakeAccount take;                      // the main thread's, as it feeds the file
-  TakeProgress progress;                 // what the main thread reads of it meanwhile
-  std::atomic<uint64_t> framesCaptured;  // every frame delivered so far, by every device
-  std::atomic<bool> rerouted;            // the library moved the stream to another device
+  uint64_t maxFrames;                       // the file's most frames; 0 for no limit; set per take
+  TakeAccount take;                         // the main thread's, as it feeds the file
+  TakeProgress progress;                    // what the main thread reads of it meanwhile
+  std::atomic<uint64_t> framesCaptured;     // every frame delivered so far, by every device
+  std::atomic<bool> rerouted;               // the library moved the stream to another device
 };

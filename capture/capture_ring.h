@@ -11,12 +11,12 @@
 // sample of the take reaches the file once and in order.
 struct CaptureRing {
   std::unique_ptr<int16_t[]> samples;
-  uint64_t capacity;                    // frames; fixed at allocation
-  std::atomic<uint64_t> written;        // frames ever written; the next one goes at written
-  std::atomic<uint64_t> lastBlockStart; // where the latest block began: its peak is the level
-  std::atomic<uint64_t> readAt;         // the take's position: frames before it are done with
-  std::atomic<bool> holding;            // armed: no take reads, the oldest frames give way
-  std::atomic<uint64_t> dropped;        // frames a take lost because its reader fell behind
+  uint64_t capacity;                     // frames; fixed at allocation
+  std::atomic<uint64_t> written;         // frames ever written; the next one goes at written
+  std::atomic<uint64_t> lastBlockStart;  // where the latest block began: its peak is the level
+  std::atomic<uint64_t> readAt;          // the take's position: frames before it are done with
+  std::atomic<bool> holding;             // armed: no take reads, the oldest frames give way
+  std::atomic<uint64_t> dropped;         // frames a take lost because its reader fell behind
 };
 
 // Allocates `capacity` frames and empties the ring, which then holds (keeps the latest).

@@ -113,9 +113,8 @@ static bool TakeValue(const char* option, const char* value, CommandLine& line) 
 
 static bool TakesValue(const char* arg) {
   static const char* const kValued[] = {
-      "--device", "--max-seconds", "--stop-after-silence", "--overlay-monitor",
-      "--title",  "--status",      "--paused-status",        "--pre-roll",
-      "--release-after"};
+      "--device", "--max-seconds",   "--stop-after-silence", "--overlay-monitor", "--title",
+      "--status", "--paused-status", "--pre-roll",           "--release-after"};
   for (const char* option : kValued) {
     if (std::strcmp(arg, option) == 0) {
       return true;

@@ -17,9 +17,9 @@ struct CommandLine {
   bool noOverlay;
   bool hasTitle, hasStatus, hasPausedStatus;
   std::string title, status, pausedStatus;  // UTF-8
-  bool session;               // --session: many takes, each begun by START
-  uint32_t prerollMs;         // --pre-roll: 0 to 5000; 500 unless given
-  double releaseAfterSeconds; // --release-after; 120 unless given
+  bool session;                             // --session: many takes, each begun by START
+  uint32_t prerollMs;                       // --pre-roll: 0 to 5000; 500 unless given
+  double releaseAfterSeconds;               // --release-after; 120 unless given
   bool listDevices;
   bool showVersion;
   bool showHelp;

@@ -58,7 +58,8 @@ void StartDeviceFollow(DeviceFollow& follow, double now) {
 }
 
 WatchStep FollowDevice(DeviceFollow& follow, double now) {
-  const WatchStep step = AdvanceDeviceWatch(follow.watch, follow.bridge->framesCaptured.load(), now);
+  const WatchStep step =
+      AdvanceDeviceWatch(follow.watch, follow.bridge->framesCaptured.load(), now);
   switch (step) {
     case WatchStep::None:
       break;

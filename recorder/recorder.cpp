@@ -127,6 +127,7 @@ static void FinishRecordingNow(void* context) {
   ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
   if (end->take != nullptr) {
     FeedTakeFromRing(*session.bridge, end->take->at);
+    session.bridge->encoder = nullptr;  // the ticks that still come write nothing more
     end->take->encoder.close();
   }
 }
@@ -335,7 +336,8 @@ static int OpenTakeFile(Session& session, Take& take) {
   InitLiveHeaderFiles(take.files, session.calls->files);
   const ma_result result =
       OpenRecordingFile(take.path, take.files, MakeEncoderConfig(), take.encoder);
-  return result == MA_SUCCESS ? 0 : FailTake(session, WithResult("encoder init failed: ", result), 3);
+  return result == MA_SUCCESS ? 0
+                              : FailTake(session, WithResult("encoder init failed: ", result), 3);
 }
 
 // Session step: opens and starts the capture device into the ring. Returns 0, or the code of
@@ -383,8 +385,8 @@ static void PrepareSession(Session& session, const CaptureCalls& calls, const Co
   InitCaptureBridge(gBridge, nullptr, 0);
   session.deviceConfig = MakeCaptureConfig(&gBridge);
   session.requestFound = false;
-  session.follow = DeviceFollow{&calls, line.device, session.deviceConfig, &session.device,
-                                nullptr, true, &gBridge, {}, {}};
+  session.follow = DeviceFollow{
+      &calls, line.device, session.deviceConfig, &session.device, nullptr, true, &gBridge, {}, {}};
   session.state = StartSessionState();
   session.keptUpTo = 0;
   session.idleSince = 0.0;
@@ -426,8 +428,8 @@ static void ShowTakeOverlay(const Session& session, bool shown);
 
 // Take step: the take's own state, and the ring's audio from the pre-roll's start on.
 static void BeginTake(Session& session, Take& take) {
-  take.watch.limits = MakeAutoStopLimits(session.line->maxSeconds, session.line->silenceSeconds,
-                                         kTakeRate);
+  take.watch.limits =
+      MakeAutoStopLimits(session.line->maxSeconds, session.line->silenceSeconds, kTakeRate);
   ResetPauseControl(take.watch.pause);
   take.watch.silenceReported = false;
   take.watch.autoStop = AutoStop::None;

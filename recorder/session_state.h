@@ -36,11 +36,11 @@ struct SessionState {
 
 // What the driver does for one input, in this order.
 struct SessionStep {
-  bool openDevice;   // open the device (ARM, a cold START)
-  bool beginTake;    // open the take's file and start it
-  bool passToTake;   // hand the command to the take in progress (a QUIT as STOP)
-  bool closeDevice;  // release the device
-  bool writeArmed;   // "ARMED"
+  bool openDevice;     // open the device (ARM, a cold START)
+  bool beginTake;      // open the take's file and start it
+  bool passToTake;     // hand the command to the take in progress (a QUIT as STOP)
+  bool closeDevice;    // release the device
+  bool writeArmed;     // "ARMED"
   bool writeReleased;  // "RELEASED"
 };
 

@@ -68,7 +68,8 @@ TEST(CaptureRing, TheTakeHasThePrerollAndTheLiveAudioWithoutALostOrDoubledFrame)
     }
     ASSERT_EQ(got.size(), end - c.expectedStart) << c.why;
     for (size_t i = 0; i < got.size(); ++i) {
-      ASSERT_EQ(got[i], static_cast<int16_t>((c.expectedStart + i) % 30000)) << c.why << " at " << i;
+      ASSERT_EQ(got[i], static_cast<int16_t>((c.expectedStart + i) % 30000))
+          << c.why << " at " << i;
     }
     EXPECT_EQ(ring.dropped.load(), 0u) << c.why;
   }
