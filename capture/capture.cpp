@@ -3,26 +3,31 @@
 #include "capture/capture_gate.h"
 #include "capture/peak_level.h"
 
-void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames) {
+void BeginBridgeTake(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames) {
   bridge.encoder = encoder;
   bridge.pendingLevel.store(0);
   bridge.paused.store(false);
   bridge.maxFrames = maxFrames;
-  bridge.framesCaptured.store(0);
-  bridge.rerouted.store(false);
   ResetTakeAccount(bridge.take);
   ResetTakeProgress(bridge.progress);
+}
+
+void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames) {
+  BeginBridgeTake(bridge, encoder, maxFrames);
+  bridge.framesCaptured.store(0);
+  bridge.rerouted.store(false);
 }
 
 ma_encoder_config MakeEncoderConfig() {
   return ma_encoder_config_init(ma_encoding_format_wav, ma_format_s16, 1, 16000);
 }
 
-ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bridge) {
+ma_device_config MakeCaptureConfig(CaptureBridge* bridge) {
+  const ma_encoder_config format = MakeEncoderConfig();
   ma_device_config config = ma_device_config_init(ma_device_type_capture);
-  config.sampleRate = encoder.config.sampleRate;
-  config.capture.format = encoder.config.format;
-  config.capture.channels = encoder.config.channels;
+  config.sampleRate = format.sampleRate;
+  config.capture.format = format.format;
+  config.capture.channels = format.channels;
   config.dataCallback = OnCaptureFrames;
   config.pUserData = bridge;
   config.notificationCallback = OnCaptureNotification;
@@ -35,30 +40,58 @@ ma_device_config MakeCaptureConfig(const ma_encoder& encoder, CaptureBridge* bri
 void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_uint32 frameCount) {
   (void)pOutput;
   CaptureBridge* bridge = pDevice ? static_cast<CaptureBridge*>(pDevice->pUserData) : nullptr;
-  if (bridge == nullptr || bridge->encoder == nullptr || pInput == nullptr || frameCount == 0) {
+  if (bridge == nullptr || bridge->ring.samples == nullptr || pInput == nullptr ||
+      frameCount == 0) {
     return;
   }
   if (!EnterCaptureGate(*bridge)) {
-    return;  // the shut-down has the encoder now
+    return;  // the device is being released: its last blocks are not the ring's
   }
-  // While paused the device runs on, but nothing of a pause reaches the file; past the limit
-  // nothing does either. The frames still count as delivered: the device is alive.
-  const uint32_t frames =
-      bridge->paused.load(std::memory_order_acquire)
-          ? 0
-          : FramesWithinLimit(bridge->take.offered, bridge->maxFrames, frameCount);
-  if (frames > 0) {
-    // The block reaches the file before its level is published; a failed write is not retried.
-    ma_uint64 written = 0;
-    ma_encoder_write_pcm_frames(bridge->encoder, pInput, frames, &written);
-    const int16_t* samples = static_cast<const int16_t*>(pInput);
-    FeedTakeAccount(bridge->take, samples, frames, static_cast<uint32_t>(written));
-    PublishTakeProgress(bridge->take, bridge->progress);
-    const int32_t level = ComputePeakLevel(samples, frames);
-    bridge->pendingLevel.store(level, std::memory_order_release);
-  }
+  WriteCaptureRing(bridge->ring, static_cast<const int16_t*>(pInput), frameCount);
+  // The frames count as delivered whatever the take does with them: the device is alive.
   bridge->framesCaptured.fetch_add(frameCount, std::memory_order_release);
   LeaveCaptureGate(*bridge);
+}
+
+uint64_t FeedTakeFromRing(CaptureBridge& bridge, uint64_t& at) {
+  if (bridge.encoder == nullptr) {
+    return 0;
+  }
+  const uint64_t lastBlock = bridge.ring.lastBlockStart.load(std::memory_order_relaxed);
+  const bool paused = bridge.paused.load(std::memory_order_acquire);
+  int16_t chunk[2048];
+  uint64_t taken = 0;
+  int32_t level = -1;
+  for (;;) {
+    const uint64_t first = at;
+    const uint32_t count = static_cast<uint32_t>(
+        ReadCaptureRing(bridge.ring, at, chunk, sizeof chunk / sizeof *chunk));
+    if (count == 0) {
+      break;
+    }
+    taken += count;
+    // Nothing of a pause reaches the file; past the limit nothing does either.
+    const uint32_t frames =
+        paused ? 0 : FramesWithinLimit(bridge.take.offered, bridge.maxFrames, count);
+    if (frames == 0) {
+      continue;
+    }
+    // A failed write is not retried.
+    ma_uint64 written = 0;
+    ma_encoder_write_pcm_frames(bridge.encoder, chunk, frames, &written);
+    FeedTakeAccount(bridge.take, chunk, frames, static_cast<uint32_t>(written));
+    if (first + frames > lastBlock) {
+      const uint64_t from = lastBlock > first ? lastBlock - first : 0;
+      level = ComputePeakLevel(chunk + from, static_cast<uint32_t>(frames - from));
+    }
+  }
+  if (taken > 0) {
+    PublishTakeProgress(bridge.take, bridge.progress);
+  }
+  if (level >= 0) {
+    bridge.pendingLevel.store(level, std::memory_order_release);
+  }
+  return taken;
 }
 
 void OnCaptureNotification(const ma_device_notification* pNotification) {

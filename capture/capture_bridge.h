@@ -5,21 +5,23 @@
 
 #include <miniaudio.h>
 
+#include "capture/capture_ring.h"
 #include "capture/take_account.h"
 
 // What the capture callback receives as user data. Lives for longer than the capture device:
 // the driver keeps it process-wide, since a device whose release never returned may still
 // call back at any time.
 struct CaptureBridge {
-  ma_encoder* encoder;                // the open WAV encoder; set once, before the device exists
+  CaptureRing ring;                   // what the callback captured, on its way to the take's file
+  ma_encoder* encoder;                // the take's open WAV encoder; the main thread's alone
   std::atomic<int32_t> pendingLevel;  // level of the latest block; 0 once the main thread took it
-  // The gate (capture_gate.h): once `closed` is set no callback touches the encoder again.
+  // The gate (capture_gate.h): once `closed` is set no callback touches the ring again.
   std::atomic<bool> closed{false};
   std::atomic<int32_t> callbacksInside{0};  // callbacks between entering and leaving the gate
   std::atomic<bool> paused;                 // set by the main thread: no block reaches the file
-  uint64_t maxFrames;                    // the file's most frames; 0 for no limit; set once, before
-  TakeAccount take;                      // the capture thread's while the device runs
-  TakeProgress progress;                 // what the main thread reads of it meanwhile
-  std::atomic<uint64_t> framesCaptured;  // every frame delivered so far, by every device
-  std::atomic<bool> rerouted;            // the library moved the stream to another device
+  uint64_t maxFrames;                       // the file's most frames; 0 for no limit; set per take
+  TakeAccount take;                         // the main thread's, as it feeds the file
+  TakeProgress progress;                    // what the main thread reads of it meanwhile
+  std::atomic<uint64_t> framesCaptured;     // every frame delivered so far, by every device
+  std::atomic<bool> rerouted;               // the library moved the stream to another device
 };

@@ -94,6 +94,7 @@ TakeFigures FiguresOfTake(const TakeAccount& take, uint32_t gaps, double pausedS
   figures.speechStart = take.speech.firstStart;
   figures.speechEnd = take.speech.lastEnd;
   figures.pausedSeconds = pausedSeconds;
+  figures.prerollFrames = -1;
   return figures;
 }
 
@@ -104,12 +105,17 @@ std::string FormatTakeLine(const TakeFigures& figures) {
                   static_cast<double>(figures.speechStart) / kTakeRate,
                   static_cast<double>(figures.speechEnd) / kTakeRate);
   }
-  char line[256];
+  char preroll[48] = "";
+  if (figures.prerollFrames >= 0) {
+    std::snprintf(preroll, sizeof preroll, ", \"preroll\": %.3f",
+                  static_cast<double>(figures.prerollFrames) / kTakeRate);
+  }
+  char line[320];
   std::snprintf(line, sizeof line,
                 "TAKE {\"seconds\": %.3f, \"peak\": %.3f, \"clipped\": %" PRIu64
-                ", \"silent\": %s, \"gaps\": %" PRIu32 ", \"speech\": %s, \"paused\": %.3f}\n",
+                ", \"silent\": %s, \"gaps\": %" PRIu32 ", \"speech\": %s, \"paused\": %.3f%s}\n",
                 static_cast<double>(figures.frames) / kTakeRate, figures.peakLevel / 1000.0,
                 figures.clipped, figures.silent ? "true" : "false", figures.gaps, speech,
-                figures.pausedSeconds);
+                figures.pausedSeconds, preroll);
   return line;
 }

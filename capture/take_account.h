@@ -65,11 +65,12 @@ struct TakeFigures {
   uint32_t gaps;
   int64_t speechStart, speechEnd;  // samples; -1 for no speech
   double pausedSeconds;
+  int64_t prerollFrames;  // a session's pre-roll at the head of the file; -1 for no field
 };
 
 TakeFigures FiguresOfTake(const TakeAccount& take, uint32_t gaps, double pausedSeconds);
 
 // The line, with its line feed: TAKE {"seconds": 2.000, "peak": 0.500, "clipped": 0,
 // "silent": false, "gaps": 0, "speech": [1.020, 2.340], "paused": 0.000}. "speech" is
-// null when none was found.
+// null when none was found. A session's take ends in "preroll": 0.500 as well.
 std::string FormatTakeLine(const TakeFigures& figures);

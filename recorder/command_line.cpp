@@ -39,6 +39,22 @@ bool ParseSeconds(const char* text, double& seconds) {
   return true;
 }
 
+bool ParsePrerollMs(const char* text, uint32_t& ms) {
+  uint32_t value = 0;
+  size_t i = 0;
+  for (; text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+    if (value > 5000) {
+      return false;
+    }
+  }
+  if (i == 0 || text[i] != '\0') {
+    return false;
+  }
+  ms = value;
+  return true;
+}
+
 static void ResetCommandLine(CommandLine& line) {
   line.outputIndex = 0;
   line.device.clear();
@@ -50,6 +66,9 @@ static void ResetCommandLine(CommandLine& line) {
   line.title.clear();
   line.status.clear();
   line.pausedStatus.clear();
+  line.session = false;
+  line.prerollMs = 500;
+  line.releaseAfterSeconds = 120.0;
   line.listDevices = line.showVersion = line.showHelp = false;
   line.protocol = 1;
 }
@@ -91,6 +110,12 @@ static bool TakeValue(const char* option, const char* value, CommandLine& line) 
   if (std::strcmp(option, "--stop-after-silence") == 0) {
     return ParseSeconds(value, line.silenceSeconds);
   }
+  if (std::strcmp(option, "--pre-roll") == 0) {
+    return ParsePrerollMs(value, line.prerollMs);
+  }
+  if (std::strcmp(option, "--release-after") == 0) {
+    return ParseSeconds(value, line.releaseAfterSeconds);
+  }
   if (std::strcmp(option, "--overlay-monitor") == 0) {
     if (std::strcmp(value, "primary") == 0) {
       line.overlayMonitor = OverlayMonitor::Primary;
@@ -116,8 +141,8 @@ static bool TakeValue(const char* option, const char* value, CommandLine& line) 
 
 static bool TakesValue(const char* arg) {
   static const char* const kValued[] = {
-      "--device", "--max-seconds", "--stop-after-silence", "--overlay-monitor",
-      "--title",  "--status",      "--paused-status",      "--protocol"};
+      "--device", "--max-seconds",   "--stop-after-silence", "--overlay-monitor", "--title",
+      "--status", "--paused-status", "--pre-roll",           "--release-after",   "--protocol"};
   for (const char* option : kValued) {
     if (std::strcmp(arg, option) == 0) {
       return true;
@@ -148,7 +173,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
       continue;
     }
     const bool valued = TakesValue(arg);
-    if (valued || std::strcmp(arg, "--no-overlay") == 0) {
+    if (valued || std::strcmp(arg, "--no-overlay") == 0 || std::strcmp(arg, "--session") == 0) {
       laterOption = laterOption || IsLaterTakeOption(arg);
       protocolGiven = protocolGiven || std::strcmp(arg, "--protocol") == 0;
     }
@@ -160,6 +185,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
       ++i;
     } else if (std::strcmp(arg, "--no-overlay") == 0) {
       line.noOverlay = true;
+    } else if (std::strcmp(arg, "--session") == 0) {
+      line.session = true;
     } else if (std::strcmp(arg, "--list-devices") == 0) {
       line.listDevices = true;
     } else if (std::strcmp(arg, "--version") == 0) {
@@ -174,6 +201,10 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
     badOption = "--protocol";  // the parent asks for two things that cannot both hold
     return CommandLineResult::InvalidValue;
   }
+  if (line.session && outputSeen) {
+    badOption = "--session";  // a session's takes name their files with START
+    return CommandLineResult::InvalidValue;
+  }
   if (line.showHelp) {
     return CommandLineResult::ShowHelp;
   }
@@ -182,6 +213,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
   }
   if (line.listDevices) {
     return CommandLineResult::ListDevices;
+  }
+  if (line.session) {
+    return CommandLineResult::Session;
   }
   return line.outputIndex != 0 ? CommandLineResult::Record : CommandLineResult::MissingPath;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "overlay/overlay_options.h"
@@ -15,6 +16,9 @@ struct CommandLine {
   bool noOverlay;
   bool hasTitle, hasStatus, hasPausedStatus;
   std::string title, status, pausedStatus;  // UTF-8
+  bool session;                             // --session: many takes, each begun by START
+  uint32_t prerollMs;                       // --pre-roll: 0 to 5000; 500 unless given
+  double releaseAfterSeconds;               // --release-after; 120 unless given
   bool listDevices;
   bool showVersion;
   bool showHelp;
@@ -23,6 +27,7 @@ struct CommandLine {
 
 enum class CommandLineResult {
   Record,        // record into argv[outputIndex]
+  Session,       // --session: no --output; the takes come with START
   ListDevices,   // --list-devices
   ShowVersion,   // --version
   ShowHelp,      // --help
@@ -34,13 +39,16 @@ enum class CommandLineResult {
 // --output decides the path: an empty value is a missing path, a value holding a line feed
 // or a carriage return is invalid (it would split the STOPPED line), and a later --output
 // is passed over with its value. --help wins over --version, which wins over
-// --list-devices; none of them needs --output. Without --protocol the run speaks protocol 2
-// when an option of a take that protocol 1 lacks is given, else protocol 1; --protocol 1
-// with such an option is an invalid --protocol. An invalid value is reported before
-// anything else.
+// --list-devices; none of them needs --output, and neither does --session, which refuses
+// one (an invalid value of --session). Without --protocol the run speaks protocol 2 when an
+// option that protocol 1 lacks is given, else protocol 1; --protocol 1 with such an option
+// is an invalid --protocol. An invalid value is reported before anything else.
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
                                    std::string& badOption);
 
 // A decimal number of seconds above 0 and at most a million: digits, optionally a full stop
 // and more digits; no sign, exponent or spaces. Independent of the locale.
 bool ParseSeconds(const char* text, double& seconds);
+
+// Whole milliseconds from 0 to 5000: digits only.
+bool ParsePrerollMs(const char* text, uint32_t& ms);

@@ -16,13 +16,15 @@ static void ShowDevice(DeviceFollow& follow) {
   }
   entry.isDefault = false;
   follow.shown = entry;
-  WriteDevice(DeviceJson(entry));
+  if (!follow.quiet) {
+    WriteDevice(DeviceJson(entry));
+  }
 }
 
 // Closes the silent device and opens one again: the one asked for, else the default. The
 // encoder stays open, so what the new one captures follows in the same file.
 static bool ReopenDevice(DeviceFollow& follow) {
-  if (!follow.encoder->initialised) {
+  if (follow.encoder != nullptr && !follow.encoder->initialised) {
     return false;  // the file was completed for a session that ends: nothing may write to it
   }
   if (follow.device->abandoned) {
@@ -55,8 +57,10 @@ void StartDeviceFollow(DeviceFollow& follow, double now) {
   ShowDevice(follow);
 }
 
-void FollowDevice(DeviceFollow& follow, double now) {
-  switch (AdvanceDeviceWatch(follow.watch, follow.bridge->framesCaptured.load(), now)) {
+WatchStep FollowDevice(DeviceFollow& follow, double now) {
+  const WatchStep step =
+      AdvanceDeviceWatch(follow.watch, follow.bridge->framesCaptured.load(), now);
+  switch (step) {
     case WatchStep::None:
       break;
     case WatchStep::Lost:
@@ -64,16 +68,16 @@ void FollowDevice(DeviceFollow& follow, double now) {
       if (ReopenDevice(follow)) {
         NoteDeviceReopened(follow.watch, now);
       }
-      return;
+      return step;
     case WatchStep::Reopen:
       if (ReopenDevice(follow)) {
         NoteDeviceReopened(follow.watch, now);
       }
-      return;
+      return step;
     case WatchStep::Back:
       follow.bridge->rerouted.store(false);
       ShowDevice(follow);
-      return;
+      return step;
   }
   // The system moved the stream (a new default): say so when the device is another one.
   if (follow.bridge->rerouted.exchange(false) && follow.device->initialised) {
@@ -83,4 +87,5 @@ void FollowDevice(DeviceFollow& follow, double now) {
       ShowDevice(follow);
     }
   }
+  return step;
 }

@@ -17,7 +17,8 @@ struct DeviceFollow {
   std::string request;      // --device, empty for the default microphone
   ma_device_config config;  // as for the first opening
   ScopedCaptureDevice* device;
-  const ScopedEncoder* encoder;  // a device is opened again only while it is open
+  const ScopedEncoder* encoder;  // a device is opened again only while it is open; null armed
+  bool quiet;                    // armed: the device that records is noted, not written
   CaptureBridge* bridge;
   DeviceWatch watch;         // watch.deviceLosses: the gaps of the take
   CaptureDeviceEntry shown;  // the device of the last DEVICE line
@@ -27,5 +28,6 @@ struct DeviceFollow {
 void StartDeviceFollow(DeviceFollow& follow, double now);
 
 // Once per tick, at `now` on the monotonic clock (seconds): the warning on a loss, the
-// attempts to reopen, and a DEVICE line whenever the device that records changes.
-void FollowDevice(DeviceFollow& follow, double now);
+// attempts to reopen, and a DEVICE line whenever the device that records changes. Returns
+// what the watch saw.
+WatchStep FollowDevice(DeviceFollow& follow, double now);

@@ -19,6 +19,10 @@ struct OutputPath {
 // Returns false when the path is empty.
 bool FindOutputFile(int argc, char** argv, int index, OutputPath& path);
 
+// Takes a path given as text (a session's START): UTF-8 on Windows, the bytes elsewhere.
+// Returns false when it is empty.
+bool OutputPathFromText(const std::string& text, OutputPath& path);
+
 // Opens the encoder on the path through `files` (a path too long for the classic calls is
 // opened in its extended-length form); returns the library's result.
 ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,

@@ -9,6 +9,11 @@ bool FindOutputFile(int argc, char** argv, int index, OutputPath& path) {
   return !path.forParent.empty();
 }
 
+bool OutputPathFromText(const std::string& text, OutputPath& path) {
+  path.forParent = text;
+  return !path.forParent.empty();
+}
+
 ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
                             const ma_encoder_config& config, ma_encoder& encoder) {
   return ma_encoder_init_vfs(&files, path.forParent.c_str(), &config, &encoder);

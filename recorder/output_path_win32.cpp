@@ -22,6 +22,12 @@ bool FindOutputFile(int argc, char** argv, int index, OutputPath& path) {
   return !path.wide.empty();
 }
 
+bool OutputPathFromText(const std::string& text, OutputPath& path) {
+  path.wide = WideFromUtf8(text);
+  path.forParent = PathTextForParent(path.wide);
+  return !path.wide.empty();
+}
+
 // The extended-length form of a path too long for the classic calls, or an empty string
 // when the path is short enough or cannot be made full.
 static std::wstring LongForm(const std::wstring& path) {

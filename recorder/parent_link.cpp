@@ -72,6 +72,18 @@ void WriteDevice(const std::string& json) {
   WriteOutput("DEVICE ", json.c_str());
 }
 
+void WriteArmed() {
+  WriteOutput("ARMED", "");
+}
+
+void WriteReleased() {
+  WriteOutput("RELEASED", "");
+}
+
+void WriteTakeNotStarted(const std::string& text) {
+  WriteWarningLine(("take not started: " + text).c_str());
+}
+
 void WriteStopped(const std::string& outputPath) {
   WriteOutput("STOPPED ", outputPath.c_str());
 }

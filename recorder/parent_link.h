@@ -29,6 +29,12 @@ void WriteTake(const std::string& line);    // the TAKE line, line feed included
 void WriteDevice(const std::string& json);  // "DEVICE <json>"
 void WriteStopped(const std::string& outputPath);
 void WriteCancelled();
+void WriteArmed();     // "ARMED": a session's device delivers and no take runs
+void WriteReleased();  // "RELEASED": a session's device is closed
+
+// "WARNING take not started: <text>" on standard error: a session's take that could not
+// start, with the text that a single run's ERROR line would carry.
+void WriteTakeNotStarted(const std::string& text);
 
 // "ERROR <text>\n" or "WARNING <text>\n" on standard error.
 void WriteErrorLine(const char* text);

@@ -1,6 +1,7 @@
 #include "recorder/recorder.h"
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -30,6 +31,8 @@
 #include "recorder/platform.h"
 #include "recorder/protocol.h"
 #include "recorder/recording_file.h"
+#include "recorder/session_commands.h"
+#include "recorder/session_state.h"
 #include "recorder/scoped_audio.h"
 #include "recorder/stop_reason.h"
 #include "recorder/stop_request.h"
@@ -38,13 +41,20 @@
 #include "recorder/write_failure_notice.h"
 
 // Process-wide, not on the driver's stack: the command reader may still be blocked in a
-// read when the process ends, and a signal may come at any time.
+// read when the process ends, and a signal may come at any time. For a session the reason
+// ends the whole session (a signal, a logoff, the overlay's close), and each take has its
+// own below; a single run's one take ends with the session's.
 static StopReason gStopReason(StopValue::None);
+static StopReason gTakeStop(StopValue::None);
 static std::atomic<bool> gReaderFinished(false);
 // Process-wide too: the audio library's thread of a device whose release never returned may
 // still call back, and finds the gate closed here.
 static CaptureBridge gBridge;
 static PauseChanges gPauseChanges(0);
+
+// The ring holds the longest pre-roll and, behind it, what arrives while the main thread is
+// held up (an overlay's display that stopped answering, a device's release).
+static const uint64_t kRingSlackFrames = kTakeRate * 10;
 
 CaptureCalls LibraryCaptureCalls() {
   CaptureCalls calls;
@@ -71,6 +81,57 @@ struct TakeWatch {
   bool silenceReported;
   AutoStop autoStop;  // None unless the take ended by itself
 };
+
+// The session: from the start to the end of the run. The device, the ring, the reader and
+// the output writer live as long as it does.
+struct Session {
+  const CaptureCalls* calls;
+  const CommandLine* line;
+  bool many;  // --session: takes come with START; otherwise one take from the start
+  CaptureBridge* bridge;
+  ScopedCaptureDevice device;
+  ma_device_config deviceConfig;
+  bool requestFound;
+  DeviceFollow follow;
+  SessionState state;
+  std::deque<SessionCommand> pending;  // read, not yet acted on
+  std::thread reader;
+  uint64_t keptUpTo;  // the ring's frame where the last take's file ended
+  double idleSince;   // when the session last became armed with no take
+};
+
+// A take: from its START (a single run: the launch) to its final line. The file, the
+// encoder, the account, the watch and the overlay's showing are its own.
+struct Take {
+  OutputPath path;
+  LiveHeaderFiles files;  // before the encoder, which writes through it until it is closed
+  ScopedEncoder encoder;
+  TakeWatch watch;
+  StopReason* stop;
+  uint64_t at;             // the ring's next frame for the file
+  uint64_t prerollFrames;  // at the head of the file
+  bool pauseAsked;         // a session's PAUSE awaits its RESUME
+  StopValue reason;
+};
+
+// What the end of the user's session (a logoff) finds: the file must be complete before the
+// system ends the process.
+struct SessionEnd {
+  Session* session;
+  Take* take;  // null while no take runs
+};
+static SessionEnd gSessionEnd = {nullptr, nullptr};
+
+static void FinishRecordingNow(void* context) {
+  SessionEnd* end = static_cast<SessionEnd*>(context);
+  Session& session = *end->session;
+  ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
+  if (end->take != nullptr) {
+    FeedTakeFromRing(*session.bridge, end->take->at);
+    session.bridge->encoder = nullptr;  // the ticks that still come write nothing more
+    end->take->encoder.close();
+  }
+}
 
 // Answers each PAUSE and RESUME that changed the state, in order, and applies it.
 static void AnswerPauseCommands(CaptureBridge& bridge, TakeWatch& watch) {
@@ -107,24 +168,73 @@ static bool WatchTake(StopReason& stopReason, const CaptureBridge& bridge, TakeW
   return false;
 }
 
+// Hands a session's command to the take in progress. Nothing after its end is its own.
+static void PassToTake(Take& take, SessionInput input) {
+  if (take.stop->load() != StopValue::None) {
+    return;
+  }
+  switch (input) {
+    case SessionInput::Cancel:
+      SetReasonOnce(*take.stop, StopValue::Cancel);
+      break;
+    case SessionInput::Pause:
+    case SessionInput::Resume:
+      if (take.pauseAsked != (input == SessionInput::Pause)) {
+        take.pauseAsked = !take.pauseAsked;
+        gPauseChanges.fetch_add(1);
+      }
+      break;
+    default:  // STOP, and QUIT, which ends the take as STOP does
+      SetReasonOnce(*take.stop, StopValue::Stop);
+      break;
+  }
+}
+
+// A session's commands and stop requests during a take, in order, until the take has a
+// reason to end; the commands after that wait for its end. A single run's reader sets the
+// take's reason itself.
+static void PumpSessionInputs(Session& session, Take& take) {
+  if (!session.many) {
+    return;
+  }
+  ResetTickWake();
+  std::vector<SessionCommand> commands;
+  TakeSessionCommands(commands);
+  session.pending.insert(session.pending.end(), commands.begin(), commands.end());
+  if (gStopReason.load() != StopValue::None &&
+      AdvanceSession(session.state, SessionInput::Quit).passToTake) {
+    PassToTake(take, SessionInput::Quit);
+  }
+  while (take.stop->load() == StopValue::None && !session.pending.empty()) {
+    const SessionInput input = session.pending.front().input;
+    session.pending.pop_front();
+    if (AdvanceSession(session.state, input).passToTake) {
+      PassToTake(take, input);
+    }
+  }
+}
+
 // Ticks until a command, a stop request or a limit sets a reason; returns it.
-static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
-                             const LiveHeaderFiles& files, TakeWatch& watch, DeviceFollow& follow) {
+static StopValue RunMainLoop(Session& session, Take& take) {
+  CaptureBridge& bridge = *session.bridge;
   int32_t lastReportedLevel = -1;
   for (;;) {
-    const StopValue reason = stopReason.load();
+    PumpSessionInputs(session, take);
+    const StopValue reason = take.stop->load();
     if (reason != StopValue::None) {
-      AnswerPauseCommands(bridge, watch);  // a PAUSE read before the STOP is answered first
+      FeedTakeFromRing(bridge, take.at);
+      AnswerPauseCommands(bridge, take.watch);  // a PAUSE read before the STOP is answered first
       return reason;
     }
     PumpWindowMessages();
-    FollowDevice(follow, SecondsNow());
-    ReportWriteFailureOnce(files);
-    AnswerPauseCommands(bridge, watch);
-    if (WatchTake(stopReason, bridge, watch)) {
+    FollowDevice(session.follow, SecondsNow());
+    FeedTakeFromRing(bridge, take.at);
+    ReportWriteFailureOnce(take.files);
+    AnswerPauseCommands(bridge, take.watch);
+    if (WatchTake(*take.stop, bridge, take.watch)) {
       continue;
     }
-    if (!watch.pause.paused) {  // while paused the waveform stands still and no level is sent
+    if (!take.watch.pause.paused) {  // while paused the waveform stands still and no level is sent
       const int32_t taken = AdvanceLevelMeter(bridge, gOverlayState);
       if (LevelLineDue(taken, lastReportedLevel)) {
         WriteLevel(taken);
@@ -136,26 +246,26 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
   }
 }
 
-static bool HasFrames(const CaptureBridge& bridge) {
-  return bridge.framesCaptured.load() > 0;
-}
-
 // How the wait for the first captured frames ended.
 enum class FirstFrames { Arrived, Cancelled, NoAudio };
 
-// Waits for the first captured frames, for up to 5 s, as READY promises live audio. A
-// command or a stop request before them shortens the wait to at most one more second: the
-// first words may be on their way, so READY and the final line come as they always did,
-// but the request is honoured soon. A cancel whose wait ends without frames is Cancelled.
-static FirstFrames WaitForFirstFrames(StopReason& stopReason, const CaptureBridge& bridge) {
+// Waits for the take's first frames, for up to 5 s, as READY promises live audio; they go
+// to the file as they come. A command or a stop request before them shortens the wait to at
+// most one more second: the first words may be on their way, so READY and the final line
+// come as they always did, but the request is honoured soon. A cancel whose wait ends
+// without frames is Cancelled.
+static FirstFrames WaitForFirstFrames(Session& session, Take& take) {
   const double kNoAudioSeconds = 5.0;
+  const uint64_t start = take.at;
   double deadline = SecondsNow() + kNoAudioSeconds;
   bool requestSeen = false;
   for (;;) {
-    if (HasFrames(bridge)) {
+    PumpSessionInputs(session, take);
+    FeedTakeFromRing(*session.bridge, take.at);
+    if (take.at > start) {
       return FirstFrames::Arrived;
     }
-    const StopValue reason = stopReason.load();
+    const StopValue reason = take.stop->load();
     const double now = SecondsNow();
     if (reason != StopValue::None && !requestSeen) {
       requestSeen = true;
@@ -169,14 +279,18 @@ static FirstFrames WaitForFirstFrames(StopReason& stopReason, const CaptureBridg
   }
 }
 
-static void ReadCommandsThenFinish(StopReason* stopReason) {
-  ReadCommands(*stopReason, gPauseChanges);
+static void ReadCommandsThenFinish(bool many) {
+  if (many) {
+    ReadSessionCommands();
+  } else {
+    ReadCommands(gStopReason, gPauseChanges);
+  }
   gReaderFinished.store(true);
   WakeTick();
 }
 
 // Reads the command line into `line`. Returns the exit code of a run that ends here (help,
-// version, the device list, a bad command line), or -1 when there is a take to record.
+// version, the device list, a bad command line), or -1 when there is a take or a session.
 static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
   const std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
   std::vector<const char*> pointers;
@@ -186,6 +300,7 @@ static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
   std::string badOption;
   switch (ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), line, badOption)) {
     case CommandLineResult::Record:
+    case CommandLineResult::Session:
       return -1;
     case CommandLineResult::ShowHelp:
       return WriteQueryAnswer(UsageText());
@@ -203,170 +318,425 @@ static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
   return 2;
 }
 
-struct Recording {
-  ScopedCaptureDevice* device;
-  ScopedEncoder* encoder;
-  CaptureBridge* bridge;
-  ma_result (*stopDevice)(ma_device*);
-};
-
-// The session is ending and the system ends the process next: complete the file now.
-static void FinishRecordingNow(void* context) {
-  Recording* recording = static_cast<Recording*>(context);
-  ReleaseCaptureDevice(*recording->device, *recording->bridge, recording->stopDevice);
-  recording->encoder->close();
+// A failure of a take that has not started: a single run's ERROR line and exit code, or a
+// session's WARNING, after which the session goes on (0).
+static int FailTake(const Session& session, const std::string& text, int code) {
+  if (session.many) {
+    WriteTakeNotStarted(text);
+    return 0;
+  }
+  WriteErrorLine(text.c_str());
+  return code;
 }
 
-int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
-  ConfigureStandardStreams();
-  CommandLine line;
-  const int early = ReadCommandLine(argc, argv, line);
-  if (early >= 0) {
-    return early;
+static std::string WithResult(const char* text, int result) {
+  return text + std::to_string(result);
+}
+
+// Take step: creates and opens the file. Returns 0, or the code of a run that ends.
+static int OpenTakeFile(Session& session, Take& take) {
+  InitLiveHeaderFiles(take.files, session.calls->files);
+  const ma_result result =
+      OpenRecordingFile(take.path, take.files, MakeEncoderConfig(), take.encoder);
+  return result == MA_SUCCESS ? 0
+                              : FailTake(session, WithResult("encoder init failed: ", result), 3);
+}
+
+// Session step: opens and starts the capture device into the ring. Returns 0, or the code of
+// a run that ends; `take`'s file, if one is open, is closed and deleted on a failure. An ARM
+// that fails says nothing: the device watch tries again, and warns as for a lost device.
+static int OpenSessionDevice(Session& session, Take* take, bool report = true) {
+  const CaptureCalls& calls = *session.calls;
+  ma_result result = InitRequestedDevice(calls, session.line->device, session.deviceConfig,
+                                         session.device.device, session.requestFound);
+  session.device.initialised = result == MA_SUCCESS;
+  const char* failure = "capture device init failed: ";
+  int code = 4;
+  if (result == MA_SUCCESS) {
+    OpenCaptureGate(*session.bridge);
+    session.bridge->rerouted.store(false);
+    result = calls.startDevice(&session.device.device);
+    failure = "capture device start failed: ";
+    code = 5;
+    if (result != MA_SUCCESS) {
+      session.device.close();
+    }
   }
-  SetSpokenProtocol(line.protocol);
-  OutputPath outputPath;
-  if (!FindOutputFile(argc, argv, line.outputIndex, outputPath)) {
-    WriteErrorLine("missing --output path");
-    return 2;
+  if (result == MA_SUCCESS) {
+    return 0;
   }
-
-  // Declared before the encoder, which writes through it until it is closed.
-  LiveHeaderFiles files;
-  InitLiveHeaderFiles(files, calls.files);
-  ScopedEncoder encoder;
-  const ma_encoder_config encoderConfig = MakeEncoderConfig();
-  ma_result result = OpenRecordingFile(outputPath, files, encoderConfig, encoder);
-  if (result != MA_SUCCESS) {
-    WriteErrorWithResult("encoder init failed: ", result);
-    return 3;
+  if (take != nullptr) {
+    take->encoder.close();
+    RemoveOutputFile(take->path);
+    return FailTake(session, WithResult(failure, result), code);
   }
-
-  TakeWatch watch;
-  watch.limits = MakeAutoStopLimits(line.maxSeconds, line.silenceSeconds, kTakeRate);
-  ResetPauseControl(watch.pause);
-  watch.silenceReported = false;
-  watch.autoStop = AutoStop::None;
-
-  CaptureBridge& bridge = gBridge;
-  InitCaptureBridge(bridge, &encoder.encoder, watch.limits.maxFrames);
-  OpenCaptureGate(bridge);
-
-  ScopedCaptureDevice device;
-  const ma_device_config deviceConfig = MakeCaptureConfig(encoder.encoder, &bridge);
-  bool requestFound = false;
-  result = InitRequestedDevice(calls, line.device, deviceConfig, device.device, requestFound);
-  device.initialised = result == MA_SUCCESS;
-  if (result != MA_SUCCESS) {
-    encoder.close();
-    RemoveOutputFile(outputPath);
-    WriteErrorWithResult("capture device init failed: ", result);
-    return 4;
+  if (report) {
+    WriteErrorWithResult(failure, result);
   }
+  return code;
+}
 
-  result = calls.startDevice(&device.device);
-  if (result != MA_SUCCESS) {
-    device.close();
-    encoder.close();
-    RemoveOutputFile(outputPath);
-    WriteErrorWithResult("capture device start failed: ", result);
-    return 5;
-  }
+// Session step: the ring, the bridge and the device's configuration, before any device.
+static void PrepareSession(Session& session, const CaptureCalls& calls, const CommandLine& line) {
+  session.calls = &calls;
+  session.line = &line;
+  session.many = line.session;
+  session.bridge = &gBridge;
+  const uint64_t preroll = session.many ? uint64_t(line.prerollMs) * kTakeRate / 1000 : 0;
+  AllocateCaptureRing(gBridge.ring, 2 * preroll + kRingSlackFrames);
+  InitCaptureBridge(gBridge, nullptr, 0);
+  session.deviceConfig = MakeCaptureConfig(&gBridge);
+  session.requestFound = false;
+  session.follow = DeviceFollow{
+      &calls, line.device, session.deviceConfig, &session.device, nullptr, true, &gBridge, {}, {}};
+  session.state = StartSessionState();
+  session.keptUpTo = 0;
+  session.idleSince = 0.0;
+}
 
-  StopReason& stopReason = gStopReason;
-  stopReason.store(StopValue::None);
+// Session step: the stop requests, the reader thread and the output writer. Returns 0, or
+// the code of a run that ends (`take`'s file is then completed and deleted).
+static int StartSessionLinks(Session& session, Take* take) {
+  gStopReason.store(StopValue::None);
   OpenTickWake();
-  AttachStopRequests(&stopReason);
+  AttachStopRequests(&gStopReason);
   InstallStopSignals();
-  Recording recording = {&device, &encoder, &bridge, calls.stopDevice};
-  SetSessionEndHandler(FinishRecordingNow, &recording);
-  std::thread reader;
+  gSessionEnd.session = &session;
+  gSessionEnd.take = take;
+  SetSessionEndHandler(FinishRecordingNow, &gSessionEnd);
   try {
-    reader = std::thread(ReadCommandsThenFinish, &stopReason);
+    session.reader = std::thread(ReadCommandsThenFinish, session.many);
   } catch (const std::system_error& error) {
     // Without the reader nothing could ever end the recording: finish the file cleanly and
     // give up, rather than let the process die with a header that was never completed.
     SetSessionEndHandler(nullptr, nullptr);
-    ReleaseCaptureDevice(device, bridge, calls.stopDevice);
-    encoder.close();
-    RemoveOutputFile(outputPath);
+    ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
+    if (take != nullptr) {
+      take->encoder.close();
+      RemoveOutputFile(take->path);
+    }
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
     return 6;
   }
-
-  if (!line.device.empty() && !requestFound) {
-    WriteWarningLine(
-        ("capture device not found: " + line.device + "; recording from the default microphone")
-            .c_str());
+  if (!session.line->device.empty() && !session.requestFound) {
+    WriteWarningLine(("capture device not found: " + session.line->device +
+                      "; recording from the default microphone")
+                         .c_str());
   }
-  const OverlayOptions overlayOptions = OverlayOptionsFromCommandLine(line);
-  OverlayCallbacks overlayCalls;
-  overlayCalls.action = WriteAction;
-  overlayCalls.closeRequested = RequestStop;
-  overlayCalls.sessionEnding = FinishForSessionEnd;
-  if (!CreateOverlay(overlayOptions, overlayCalls) && overlayOptions.shown) {
+  return 0;
+}
+
+static void ShowTakeOverlay(const Session& session, bool shown);
+
+// Take step: the take's own state, and the ring's audio from the pre-roll's start on.
+static void BeginTake(Session& session, Take& take) {
+  take.watch.limits =
+      MakeAutoStopLimits(session.line->maxSeconds, session.line->silenceSeconds, kTakeRate);
+  ResetPauseControl(take.watch.pause);
+  take.watch.silenceReported = false;
+  take.watch.autoStop = AutoStop::None;
+  take.stop = session.many ? &gTakeStop : &gStopReason;
+  if (session.many) {
+    gTakeStop.store(StopValue::None);
+    gPauseChanges.store(0);
+  }
+  take.pauseAsked = false;
+  take.reason = StopValue::Cancel;
+  gOverlayState.actionTaken.store(false);
+  gOverlayState.paused = false;
+  BeginBridgeTake(*session.bridge, &take.encoder.encoder, take.watch.limits.maxFrames);
+  // A take that opened the device (a single run, a cold START) has every frame since the
+  // opening, and none of them is pre-roll.
+  const bool cold = !session.many || session.state.coldTake;
+  const uint64_t preroll =
+      cold ? session.bridge->ring.capacity : uint64_t(session.line->prerollMs) * kTakeRate / 1000;
+  take.at = BeginRingTake(session.bridge->ring, preroll, session.keptUpTo);
+  take.prerollFrames = cold ? 0 : session.bridge->ring.written.load() - take.at;
+  ResetWriteFailureNotice();
+  gSessionEnd.take = &take;
+}
+
+// Closes the take's file; the ring holds the latest audio again, for the next pre-roll.
+static void CloseTakeFile(Session& session, Take& take) {
+  EndRingTake(session.bridge->ring);
+  session.bridge->encoder = nullptr;
+  take.encoder.close();
+  gSessionEnd.take = nullptr;
+}
+
+// The overlay goes with the take; a session keeps its hidden listener.
+static void HideTakeOverlay(const Session& session) {
+  if (session.many) {
+    ShowTakeOverlay(session, false);
+  } else {
+    DestroyOverlay();
+  }
+}
+
+// Take step: the overlay as the options ask; a session's armed time keeps only a hidden
+// listener (Windows) for the end of the user's session.
+static void ShowTakeOverlay(const Session& session, bool shown) {
+  OverlayOptions options = OverlayOptionsFromCommandLine(*session.line);
+  options.shown = options.shown && shown;
+  DestroyOverlay();
+  OverlayCallbacks calls;
+  calls.action = WriteAction;
+  calls.closeRequested = RequestStop;
+  calls.sessionEnding = FinishForSessionEnd;
+  if (!CreateOverlay(options, calls) && options.shown) {
     WriteWarningLine("recording overlay could not be created; keyboard controls remain available");
   }
-  StartOutputWriter();
+}
 
-  const FirstFrames first = WaitForFirstFrames(stopReason, bridge);
+// Take step: READY once the first frames are in the file, then the ticks. Returns 0, or the
+// code of a run that ends (7: no audio).
+static int RecordTake(Session& session, Take& take) {
+  if (!session.many) {
+    ShowTakeOverlay(session, true);
+  }
+  const FirstFrames first = WaitForFirstFrames(session, take);
   if (first == FirstFrames::NoAudio) {
     // Nothing came: no READY, and no recording to keep.
-    DestroyOverlay();
-    SetSessionEndHandler(nullptr, nullptr);
-    ReleaseCaptureDevice(device, bridge, calls.stopDevice);
-    encoder.close();
-    RemoveOutputFile(outputPath);
-    WriteErrorLine("capture device delivered no audio");
-    FinishOutputWriter();
-    if (gReaderFinished.load()) {
-      reader.join();
-    } else {
-      reader.detach();
-    }
-    return 7;
+    HideTakeOverlay(session);
+    CloseTakeFile(session, take);
+    RemoveOutputFile(take.path);
+    return FailTake(session, "capture device delivered no audio", 7);
   }
-  // Its watch's deviceLosses counts the take's gaps.
-  DeviceFollow follow = {&calls, line.device, deviceConfig, &device, &encoder, &bridge, {}, {}};
-  StopValue reason = StopValue::Cancel;  // cancelled with no frames: no READY
+  take.reason = StopValue::Cancel;  // cancelled with no frames: no READY
   if (first == FirstFrames::Arrived) {
     WriteReady();
-    StartDeviceFollow(follow, SecondsNow());
-    reason = RunMainLoop(stopReason, bridge, files, watch, follow);
+    session.follow.encoder = &take.encoder;
+    session.follow.quiet = false;
+    StartDeviceFollow(session.follow, SecondsNow());  // its watch's deviceLosses: the gaps
+    if (session.many) {
+      ShowTakeOverlay(session, true);  // after READY: the first words are already kept
+    }
+    take.reason = RunMainLoop(session, take);
   }
-  const double pausedSeconds = PausedSeconds(watch.pause, SecondsNow());
+  return -1;
+}
 
+// Take step: completes the file and writes the final line. The device stays for a session
+// that goes on; the audio it delivers from here on is the next take's pre-roll.
+static void CloseTake(Session& session, Take& take, bool releaseDevice) {
+  const double pausedSeconds = PausedSeconds(take.watch.pause, SecondsNow());
+  HideTakeOverlay(session);
+  if (releaseDevice) {
+    SetSessionEndHandler(nullptr, nullptr);
+    // The blocks that the device still delivers while it stops belong to the take.
+    ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
+  }
+  FeedTakeFromRing(*session.bridge, take.at);
+  session.keptUpTo = take.at;  // a cancelled take's audio is no later take's pre-roll either
+  CloseTakeFile(session, take);
+  session.follow.encoder = nullptr;
+  session.follow.quiet = true;
+  const uint32_t gaps = static_cast<uint32_t>(session.follow.watch.deviceLosses);
+  if (take.reason == StopValue::Cancel) {
+    RemoveCancelledRecording(take.path);
+    WriteCancelled();
+    return;
+  }
+  ReportWriteFailureOnce(take.files);  // a failure in the last tick, the flush or the close
+  if (take.watch.autoStop != AutoStop::None) {
+    WriteAutoStop(AutoStopName(take.watch.autoStop));
+  }
+  TakeFigures figures = FiguresOfTake(session.bridge->take, gaps, pausedSeconds);
+  if (session.many) {
+    figures.prerollFrames = static_cast<int64_t>(take.prerollFrames);
+  }
+  WriteTake(FormatTakeLine(figures));
+  WriteStopped(take.path.forParent);
+}
+
+// Carries out a session's step for a command or an event (a START runs its whole take).
+static void ApplySessionStep(Session& session, const SessionStep& step, const std::string& path);
+
+// A session's take from its START to its final line, or to the WARNING of one that could
+// not start.
+static void RunSessionTake(Session& session, const std::string& text, bool cold) {
+  Take take;
+  // A failure has written its WARNING and left no file.
+  bool opened = OutputPathFromText(text, take.path);
+  opened = opened && OpenTakeFile(session, take) == 0 && take.encoder.initialised;
+  if (opened && cold) {
+    OpenSessionDevice(session, &take);
+    opened = session.device.initialised;
+    StartDeviceWatch(session.follow.watch, session.bridge->framesCaptured.load(), SecondsNow());
+  }
+  bool ran = false;
+  if (opened) {
+    BeginTake(session, take);
+    RecordTake(session, take);
+    ran = take.encoder.initialised;
+    if (ran) {
+      CloseTake(session, take, false);
+    }
+  }
+  gSessionEnd.take = nullptr;
+  session.follow.encoder = nullptr;
+  session.follow.quiet = true;
+  const SessionStep step =
+      AdvanceSession(session.state, ran ? SessionInput::TakeEnded : SessionInput::TakeFailed);
+  ApplySessionStep(session, step, std::string());
+}
+
+static void ApplySessionStep(Session& session, const SessionStep& step, const std::string& path) {
+  if (step.openDevice && !step.beginTake) {
+    OpenSessionDevice(session, nullptr, false);
+    StartDeviceWatch(session.follow.watch, session.bridge->framesCaptured.load(), SecondsNow());
+  }
+  if (step.beginTake) {
+    RunSessionTake(session, path, step.openDevice);
+    return;  // the take's end has made its own step
+  }
+  if (step.closeDevice) {
+    ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
+    session.keptUpTo = session.bridge->ring.written.load();  // a cold take has no pre-roll
+  }
+  if (step.writeArmed) {
+    WriteArmed();
+    session.idleSince = SecondsNow();
+  }
+  if (step.writeReleased) {
+    WriteReleased();
+  }
+}
+
+// The device's events while no take runs: its first audio, a loss and its return.
+static void WatchArmedDevice(Session& session, uint64_t& framesSeen) {
+  if (session.state.phase != SessionPhase::Arming && session.state.phase != SessionPhase::Armed) {
+    return;
+  }
+  const WatchStep watched = FollowDevice(session.follow, SecondsNow());
+  if (watched == WatchStep::Lost) {
+    AdvanceSession(session.state, SessionInput::Lost);
+  }
+  const uint64_t frames = session.bridge->framesCaptured.load();
+  if (frames != framesSeen && !session.follow.watch.lost) {
+    ApplySessionStep(session, AdvanceSession(session.state, SessionInput::Delivering), "");
+  }
+  framesSeen = frames;
+  if (session.state.phase == SessionPhase::Armed &&
+      SecondsNow() - session.idleSince >= session.line->releaseAfterSeconds) {
+    ApplySessionStep(session, AdvanceSession(session.state, SessionInput::Idle), "");
+  }
+}
+
+// A session between its takes: no tick. The main thread waits for a command, a stop request
+// or the device watch's next look, twice a second, which also keeps the release's time.
+static void RunSession(Session& session) {
+  uint64_t framesSeen = 0;
+  ShowTakeOverlay(session, false);
+  while (session.state.phase != SessionPhase::Ended) {
+    ResetTickWake();
+    std::vector<SessionCommand> commands;
+    TakeSessionCommands(commands);
+    session.pending.insert(session.pending.end(), commands.begin(), commands.end());
+    if (gStopReason.load() != StopValue::None) {
+      session.pending.push_front(SessionCommand{SessionInput::Quit, std::string()});
+    }
+    while (!session.pending.empty() && session.state.phase != SessionPhase::Ended) {
+      const SessionCommand command = session.pending.front();
+      session.pending.pop_front();
+      ApplySessionStep(session, AdvanceSession(session.state, command.input), command.path);
+    }
+    if (session.state.phase == SessionPhase::Ended) {
+      break;
+    }
+    WatchArmedDevice(session, framesSeen);
+    PumpWindowMessages();
+    WaitForTick(std::chrono::milliseconds(500));
+  }
+}
+
+// Session step: the session's first audio, which a session announces with ARMED. Returns 0,
+// or 7 when none came.
+static int ArmSession(Session& session) {
+  const double deadline = SecondsNow() + 5.0;
+  while (session.bridge->framesCaptured.load() == 0) {
+    if (gStopReason.load() != StopValue::None) {
+      return 0;  // ended before it armed
+    }
+    if (SecondsNow() >= deadline) {
+      WriteErrorLine("capture device delivered no audio");
+      return 7;
+    }
+    PumpWindowMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  session.follow.quiet = true;
+  StartDeviceFollow(session.follow, SecondsNow());
+  AdvanceSession(session.state, SessionInput::Delivering);
+  WriteArmed();
+  session.idleSince = SecondsNow();
+  return 0;
+}
+
+// Session step: the end. Everything is released, the reader is left to the process's end
+// when it is still blocked in a read, and the output writer has the last line out.
+static int CloseSession(Session& session, int code) {
   DestroyOverlay();
   SetSessionEndHandler(nullptr, nullptr);
-  ReleaseCaptureDevice(device, bridge, calls.stopDevice);
-  encoder.close();
+  ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
   // A reason that came from a signal or the overlay leaves the reader blocked in a read of
   // an input that stays open. It holds no lock and touches nothing but process-wide
   // atomics, so the process may end without it.
-  if (gReaderFinished.load()) {
-    reader.join();
-  } else {
-    reader.detach();
-  }
-  if (reason == StopValue::Cancel) {
-    RemoveCancelledRecording(outputPath);
-    WriteCancelled();
-  } else {
-    ReportWriteFailureOnce(files);  // a failure in the last tick, the flush or the close
-    if (watch.autoStop != AutoStop::None) {
-      WriteAutoStop(AutoStopName(watch.autoStop));
+  if (session.reader.joinable()) {
+    if (gReaderFinished.load()) {
+      session.reader.join();
+    } else {
+      session.reader.detach();
     }
-    // The gate is closed: the account is the main thread's now.
-    const uint32_t gaps = static_cast<uint32_t>(follow.watch.deviceLosses);
-    WriteTake(FormatTakeLine(FiguresOfTake(bridge.take, gaps, pausedSeconds)));
-    WriteStopped(outputPath.forParent);
   }
   FinishOutputWriter();
-  SignalShutDownFinished();
-  if (device.abandoned) {
-    EndProcessAtOnce(0);  // the final line is out: nothing is left to complete
+  if (code == 0) {
+    SignalShutDownFinished();
   }
-  return 0;
+  if (session.device.abandoned) {
+    EndProcessAtOnce(code);  // the final line is out: nothing is left to complete
+  }
+  return code;
+}
+
+// A single run is a session with one take, whose file opens first and which ends the
+// session; --session arms and waits for START.
+int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
+  ConfigureStandardStreams();
+  CommandLine line;
+  int code = ReadCommandLine(argc, argv, line);
+  if (code >= 0) {
+    return code;
+  }
+  SetSpokenProtocol(line.protocol);
+  Session session;
+  PrepareSession(session, calls, line);
+  Take take;
+  Take* first = line.session ? nullptr : &take;
+  if (first != nullptr && !FindOutputFile(argc, argv, line.outputIndex, take.path)) {
+    WriteErrorLine("missing --output path");
+    return 2;
+  }
+  code = first != nullptr ? OpenTakeFile(session, take) : 0;
+  code = code == 0 ? OpenSessionDevice(session, first) : code;
+  code = code == 0 ? StartSessionLinks(session, first) : code;
+  if (code != 0) {
+    return code;
+  }
+  StartOutputWriter();
+  if (first != nullptr) {
+    BeginTake(session, take);
+    code = RecordTake(session, take);
+    if (code < 0) {
+      CloseTake(session, take, true);
+    }
+  } else {
+    code = ArmSession(session);
+    if (code == 0) {
+      RunSession(session);
+    }
+  }
+  return CloseSession(session, code < 0 ? 0 : code);
 }
 
 int RunRecorder(int argc, char** argv) {

@@ -15,6 +15,10 @@ bool OpenTickWake();
 // and safe from any thread; does nothing before OpenTickWake.
 void WakeTick();
 
+// Forgets the wakes so far: for a session, whose reader wakes the main thread for every
+// command, and which looks at what woke it after each wait. Main thread only.
+void ResetTickWake();
+
 // Waits for `length` on the monotonic clock, or until woken. On Windows, window messages
 // that arrive meanwhile are dispatched as they come, without ending the wait. Returns true
 // when woken.

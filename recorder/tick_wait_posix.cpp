@@ -40,6 +40,13 @@ void WakeTick() {
   }
 }
 
+void ResetTickWake() {
+  const int fd = gReadEnd.load();
+  char bytes[64];
+  while (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
 bool WaitForTick(std::chrono::milliseconds length) {
   typedef std::chrono::steady_clock Clock;
   const Clock::time_point now = Clock::now();

@@ -25,6 +25,13 @@ void WakeTick() {
   }
 }
 
+void ResetTickWake() {
+  const HANDLE event = gWake.load();
+  if (event != nullptr) {
+    ResetEvent(event);
+  }
+}
+
 bool WaitForTick(std::chrono::milliseconds length) {
   typedef std::chrono::steady_clock Clock;
   const Clock::time_point now = Clock::now();

@@ -11,3 +11,7 @@ void ReportWriteFailureOnce(const LiveHeaderFiles& files) {
     gReported = true;
   }
 }
+
+void ResetWriteFailureNotice() {
+  gReported = false;
+}

@@ -7,3 +7,6 @@
 // after the device and the encoder are closed: a failure in the last tick, or in the final
 // flush and close, is reported too. Main thread only.
 void ReportWriteFailureOnce(const LiveHeaderFiles& files);
+
+// A session's next take reports its own failure.
+void ResetWriteFailureNotice();

@@ -36,27 +36,35 @@ uint16_t ReadU16(const std::vector<unsigned char>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-// An open encoder on the program's own file layers, plus the device stand-in whose user
-// data is the bridge.
+// An open encoder on the program's own file layers, the bridge with its ring in a take, and
+// the device stand-in whose user data is the bridge.
 struct Capture {
   LiveHeaderFiles files;
   ma_encoder encoder;
   CaptureBridge bridge;
   ma_device device;
+  uint64_t at;
   explicit Capture(const std::string& path, uint64_t maxFrames = 0) {
     InitLiveHeaderFiles(files, SystemFiles());
     const ma_encoder_config config = MakeEncoderConfig();
     EXPECT_EQ(ma_encoder_init_vfs(&files, path.c_str(), &config, &encoder), MA_SUCCESS);
+    AllocateCaptureRing(bridge.ring, 16000);
     InitCaptureBridge(bridge, &encoder, maxFrames);
+    at = BeginRingTake(bridge.ring, 0, 0);
     std::memset(&device, 0, sizeof device);
     device.pUserData = &bridge;
+  }
+  // A block as the device delivers it, then the main thread's next look at the ring.
+  void Deliver(const int16_t* samples, uint32_t frames) {
+    OnCaptureFrames(&device, nullptr, samples, frames);
+    FeedTakeFromRing(bridge, at);
   }
 };
 
 TEST(Capture, DeviceConfigFollowsTheOpenedEncoder) {
   TempFile file("config.wav");
   Capture c(file.path);
-  const ma_device_config config = MakeCaptureConfig(c.encoder, &c.bridge);
+  const ma_device_config config = MakeCaptureConfig(&c.bridge);
   EXPECT_EQ(config.deviceType, ma_device_type_capture);
   EXPECT_EQ(config.sampleRate, 16000u);
   EXPECT_EQ(config.capture.format, ma_format_s16);
@@ -82,7 +90,8 @@ TEST(Capture, BlocksReachTheFileInOrderAndTheHeaderGetsTheirSizes) {
     }
     OnCaptureFrames(&c.device, nullptr, block.data(), frames);
   }
-  EXPECT_EQ(c.bridge.pendingLevel.load(), 2159 * 1000 / 32767);
+  FeedTakeFromRing(c.bridge, c.at);  // the main thread came late: three blocks at once
+  EXPECT_EQ(c.bridge.pendingLevel.load(), 2159 * 1000 / 32767) << "the latest block's level";
   EXPECT_EQ(c.bridge.framesCaptured.load(), 3u * frames) << "the first frames make READY";
 #ifdef _WIN32
   // Held with no sharing while recording: nobody else can open it.
@@ -119,15 +128,16 @@ TEST(Capture, CallsWithoutSamplesOrEncoderWriteNothing) {
   c.bridge.pendingLevel.store(77);
   const int16_t loud[4] = {32767, 32767, 32767, 32767};
 
-  OnCaptureFrames(&c.device, nullptr, nullptr, 4);  // no samples
-  OnCaptureFrames(&c.device, nullptr, loud, 0);     // no frames
-  c.bridge.encoder = nullptr;
-  OnCaptureFrames(&c.device, nullptr, loud, 4);  // no encoder
-  c.bridge.encoder = &c.encoder;
+  c.Deliver(nullptr, 4);  // no samples
+  c.Deliver(loud, 0);     // no frames
   c.device.pUserData = nullptr;
-  OnCaptureFrames(&c.device, nullptr, loud, 4);  // no bridge
-  EXPECT_EQ(c.bridge.pendingLevel.load(), 77);
+  c.Deliver(loud, 4);  // no bridge
+  c.device.pUserData = &c.bridge;
   EXPECT_EQ(c.bridge.framesCaptured.load(), 0u) << "nothing written is no audio";
+  c.bridge.encoder = nullptr;
+  c.Deliver(loud, 4);  // no take's encoder: the ring keeps the block, the file gets nothing
+  EXPECT_EQ(c.bridge.pendingLevel.load(), 77);
+  EXPECT_EQ(c.bridge.framesCaptured.load(), 4u) << "the device is alive all the same";
 
   ma_encoder_uninit(&c.encoder);
   const std::vector<unsigned char> wav = file.Read();
@@ -143,7 +153,7 @@ TEST(Capture, PausedBlocksAndBlocksPastTheLimitNeverReachTheFile) {
   for (int n = 1; n <= 4; ++n) {
     std::fill(block.begin(), block.end(), static_cast<int16_t>(n * 100));
     c.bridge.paused.store(n == 2);  // the second block comes while paused
-    OnCaptureFrames(&c.device, nullptr, block.data(), 400);
+    c.Deliver(block.data(), 400);
   }
   EXPECT_EQ(c.bridge.take.frames, 500u);
   EXPECT_EQ(c.bridge.progress.frames.load(), 500u);

@@ -104,6 +104,19 @@ TEST(ParseCommandLine, InvalidValues) {
        "--protocol"},
       {"protocol 1 cannot hide the overlay", {"--no-overlay", "--protocol", "1"}, "--protocol"},
       {"protocol 1 lists the devices as any other", {"--protocol", "1", "--list-devices"}, ""},
+      {"a session names no output", {"--session", "--output", "a.wav"}, "--session"},
+      {"an output before the session", {"--output", "a.wav", "--session"}, "--session"},
+      {"an empty output beside a session", {"--output", "", "--session"}, "--session"},
+      {"a pre-roll of nothing", {"--session", "--pre-roll", "0"}, ""},
+      {"the longest pre-roll", {"--session", "--pre-roll", "5000"}, ""},
+      {"a pre-roll past five seconds", {"--session", "--pre-roll", "5001"}, "--pre-roll"},
+      {"a pre-roll in fractions", {"--session", "--pre-roll", "2.5"}, "--pre-roll"},
+      {"a signed pre-roll", {"--session", "--pre-roll", "-1"}, "--pre-roll"},
+      {"an empty pre-roll", {"--session", "--pre-roll", ""}, "--pre-roll"},
+      {"a pre-roll at the end", {"--session", "--pre-roll"}, "--pre-roll"},
+      {"a release after zero seconds", {"--session", "--release-after", "0"}, "--release-after"},
+      {"a release after part of a second", {"--session", "--release-after", "0.5"}, ""},
+      {"protocol 1 has no session", {"--protocol", "1", "--session"}, "--protocol"},
   };
   for (const ValueCase& c : cases) {
     CommandLine line;
@@ -143,6 +156,19 @@ TEST(ParseCommandLine, OnlyOutputKeepsEveryDefault) {
   EXPECT_EQ(line.silenceSeconds, 0.0);
   EXPECT_EQ(line.overlayMonitor, OverlayMonitor::Primary);
   EXPECT_FALSE(line.noOverlay || line.hasTitle || line.hasStatus || line.hasPausedStatus);
+  EXPECT_FALSE(line.session);
+  EXPECT_EQ(line.prerollMs, 500u);
+  EXPECT_DOUBLE_EQ(line.releaseAfterSeconds, 120.0);
+}
+
+TEST(ParseCommandLine, TakesTheSessionValues) {
+  CommandLine line;
+  std::string badOption;
+  ASSERT_EQ(Parse({"--session", "--pre-roll", "0250", "--release-after", "1.5"}, line, badOption),
+            CommandLineResult::Session);
+  EXPECT_TRUE(line.session);
+  EXPECT_EQ(line.prerollMs, 250u);
+  EXPECT_DOUBLE_EQ(line.releaseAfterSeconds, 1.5);
 }
 
 struct ProtocolCase {
@@ -192,6 +218,14 @@ TEST(ParseCommandLine, RunsThatNeedNoPath) {
        {"--help", "--max-seconds", "0"},
        CommandLineResult::InvalidValue},
       {"nothing at all", {}, CommandLineResult::MissingPath},
+      {"a session needs no path", {"--session"}, CommandLineResult::Session},
+      {"a session with the take options",
+       {"--device", "mic", "--max-seconds", "30", "--session", "--pre-roll", "300"},
+       CommandLineResult::Session},
+      {"help wins over a session", {"--session", "--help"}, CommandLineResult::ShowHelp},
+      {"a path that reads --session is a path",
+       {"--output", "--session"},
+       CommandLineResult::Record},
   };
   for (const ModeCase& c : cases) {
     CommandLine line;
