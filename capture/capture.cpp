@@ -10,6 +10,7 @@ void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxF
   bridge.maxFrames = maxFrames;
   bridge.framesCaptured.store(0);
   bridge.rerouted.store(false);
+  bridge.device.store(nullptr);
   ResetTakeAccount(bridge.take);
   ResetTakeProgress(bridge.progress);
 }
@@ -41,6 +42,10 @@ void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_u
   if (!EnterCaptureGate(*bridge)) {
     return;  // the shut-down has the encoder now
   }
+  if (bridge->device.load() != pDevice) {
+    LeaveCaptureGate(*bridge);
+    return;  // a device left behind: another one records now
+  }
   // While paused the device runs on, but nothing of a pause reaches the file; past the limit
   // nothing does either. The frames still count as delivered: the device is alive.
   const uint32_t frames =
@@ -65,7 +70,8 @@ void OnCaptureNotification(const ma_device_notification* pNotification) {
   CaptureBridge* bridge = pNotification && pNotification->pDevice
                               ? static_cast<CaptureBridge*>(pNotification->pDevice->pUserData)
                               : nullptr;
-  if (bridge != nullptr && pNotification->type == ma_device_notification_type_rerouted) {
+  if (bridge != nullptr && pNotification->type == ma_device_notification_type_rerouted &&
+      bridge->device.load() == pNotification->pDevice) {
     bridge->rerouted.store(true);
   }
 }

@@ -1,6 +1,7 @@
 #include "recorder/recorder.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -132,33 +133,44 @@ static StopValue RunMainLoop(StopReason& stopReason, CaptureBridge& bridge,
   }
 }
 
-static bool HasFrames(const CaptureBridge& bridge) {
-  return bridge.framesCaptured.load() > 0;
+static bool HasFrames(void* bridge) {
+  return static_cast<const CaptureBridge*>(bridge)->framesCaptured.load() > 0;
 }
 
-// How the wait for the first captured frames ended.
-enum class FirstFrames { Arrived, Cancelled, NoAudio };
+static bool OpeningDone(void* opening) {
+  return DeviceOpeningDone(*static_cast<DeviceOpening*>(opening));
+}
 
-// Waits for the first captured frames, for up to 5 s, as READY promises live audio. A
-// command or a stop request before them shortens the wait to at most one more second: the
-// first words may be on their way, so READY and the final line come as they always did,
-// but the request is honoured soon. A cancel whose wait ends without frames is Cancelled.
-static FirstFrames WaitForFirstFrames(StopReason& stopReason, const CaptureBridge& bridge) {
-  const double kNoAudioSeconds = 5.0;
-  double deadline = SecondsNow() + kNoAudioSeconds;
-  bool requestSeen = false;
+// The start's one wait for live audio, as READY promises it: for the device's opening, then
+// for its first frames, 5 s in all. A command or a stop request shortens it to at most one
+// more second: the first words may be on their way, so READY and the final line come as they
+// always did, but the request is honoured soon.
+struct StartWait {
+  double deadline;
+  bool requestSeen;
+};
+
+const double kNoAudioSeconds = 5.0;
+
+// How a part of the start's wait ended.
+enum class WaitEnd { Ready, Cancelled, NoAudio };
+
+// Waits until `ready(context)` holds or the start's wait runs out; a cancel whose wait ends
+// first is Cancelled.
+static WaitEnd WaitForStart(StopReason& stopReason, StartWait& wait, bool (*ready)(void*),
+                            void* context) {
   for (;;) {
-    if (HasFrames(bridge)) {
-      return FirstFrames::Arrived;
+    if (ready(context)) {
+      return WaitEnd::Ready;
     }
     const StopValue reason = stopReason.load();
     const double now = SecondsNow();
-    if (reason != StopValue::None && !requestSeen) {
-      requestSeen = true;
-      deadline = deadline < now + 1.0 ? deadline : now + 1.0;
+    if (reason != StopValue::None && !wait.requestSeen) {
+      wait.requestSeen = true;
+      wait.deadline = wait.deadline < now + 1.0 ? wait.deadline : now + 1.0;
     }
-    if (now >= deadline) {
-      return reason == StopValue::Cancel ? FirstFrames::Cancelled : FirstFrames::NoAudio;
+    if (now >= wait.deadline) {
+      return reason == StopValue::Cancel ? WaitEnd::Cancelled : WaitEnd::NoAudio;
     }
     PumpWindowMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -215,6 +227,31 @@ static void FinishRecordingNow(void* context) {
   recording->encoder->close();
 }
 
+// A reason that came from a signal or the overlay leaves the reader blocked in a read of an
+// input that stays open. It holds no lock and touches nothing but process-wide atomics, so
+// the process may end without it.
+static void JoinOrLeaveReader(std::thread& reader) {
+  if (gReaderFinished.load()) {
+    reader.join();
+  } else {
+    reader.detach();
+  }
+}
+
+// The audio library may still be inside a device left behind, or an opening given up.
+static bool AudioLeftBehind() {
+  return ReleasesLeftBehind() > 0 || OpeningsLeftBehind() > 0;
+}
+
+// A start that fails after the reader began: returns `code` for the run.
+static int EndBeforeReady(std::thread& reader, int code) {
+  JoinOrLeaveReader(reader);
+  if (AudioLeftBehind()) {
+    EndProcessAtOnce(code);  // the last line is out: nothing is left to complete
+  }
+  return code;
+}
+
 int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   ConfigureStandardStreams();
   CommandLine line;
@@ -249,32 +286,21 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   InitCaptureBridge(bridge, &encoder.encoder, watch.limits.maxFrames);
   OpenCaptureGate(bridge);
 
-  ScopedCaptureDevice device;
+  // The opening runs on a thread of its own, so that the stop requests are heard while it
+  // waits for a sound server; standard error stays quiet meanwhile (the main thread writes
+  // nothing until the opening ends or is given up).
+  StartWait wait = {SecondsNow() + kNoAudioSeconds, false};
   const ma_device_config deviceConfig = MakeCaptureConfig(encoder.encoder, &bridge);
-  bool requestFound = false;
-  result = InitRequestedDevice(calls, line.device, deviceConfig, device.device, requestFound);
-  device.initialised = result == MA_SUCCESS;
-  if (result != MA_SUCCESS) {
-    encoder.close();
-    RemoveOutputFile(outputPath);
-    WriteErrorWithResult("capture device init failed: ", result);
-    return 4;
-  }
-
-  result = calls.startDevice(&device.device);
-  if (result != MA_SUCCESS) {
-    device.close();
-    encoder.close();
-    RemoveOutputFile(outputPath);
-    WriteErrorWithResult("capture device start failed: ", result);
-    return 5;
-  }
+  const int quiet = BeginQuietDeviceOpen();
+  std::shared_ptr<DeviceOpening> opening =
+      BeginDeviceOpening(calls, {line.device, false}, deviceConfig, nullptr);
 
   StopReason& stopReason = gStopReason;
   stopReason.store(StopValue::None);
   OpenTickWake();
   AttachStopRequests(&stopReason);
   InstallStopSignals();
+  ScopedCaptureDevice device;
   Recording recording = {&device, &encoder, &bridge, calls.stopDevice};
   SetSessionEndHandler(FinishRecordingNow, &recording);
   std::thread reader;
@@ -284,26 +310,57 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     // Without the reader nothing could ever end the recording: finish the file cleanly and
     // give up, rather than let the process die with a header that was never completed.
     SetSessionEndHandler(nullptr, nullptr);
-    ReleaseCaptureDevice(device, bridge, calls.stopDevice);
+    AbandonDeviceOpening(*opening);
+    EndQuietDeviceOpen(quiet);
     encoder.close();
     RemoveOutputFile(outputPath);
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
     return 6;
   }
 
-  if (!line.device.empty() && !requestFound) {
+  const WaitEnd opened = WaitForStart(stopReason, wait, OpeningDone, opening.get());
+  std::string foundId;
+  result = MA_ERROR;
+  if (opened == WaitEnd::Ready) {
+    result = TakeOpenedDevice(*opening, device, foundId);
+  } else {
+    AbandonDeviceOpening(*opening);  // a sound server that never answers: no audio
+  }
+  opening.reset();
+  EndQuietDeviceOpen(quiet);
+  if (opened == WaitEnd::Ready && result == MA_SUCCESS) {
+    bridge.device.store(device.device);
+    result = calls.startDevice(device.device);
+    if (result != MA_SUCCESS) {
+      SetSessionEndHandler(nullptr, nullptr);
+      ReleaseCaptureDevice(device, bridge, calls.stopDevice);
+      encoder.close();
+      RemoveOutputFile(outputPath);
+      WriteErrorWithResult("capture device start failed: ", result);
+      return EndBeforeReady(reader, 5);
+    }
+  } else if (opened == WaitEnd::Ready) {
+    SetSessionEndHandler(nullptr, nullptr);
+    encoder.close();
+    RemoveOutputFile(outputPath);
+    WriteErrorWithResult("capture device init failed: ", result);
+    return EndBeforeReady(reader, 4);
+  }
+
+  if (!line.device.empty() && foundId.empty() && opened == WaitEnd::Ready) {
     WriteWarningLine(
         ("capture device not found: " + line.device + "; recording from the default microphone")
             .c_str());
   }
   const OverlayOptions overlayOptions = OverlayOptionsFromCommandLine(line);
-  if (!CreateOverlay(overlayOptions) && overlayOptions.shown) {
+  if (opened == WaitEnd::Ready && !CreateOverlay(overlayOptions) && overlayOptions.shown) {
     WriteWarningLine("recording overlay could not be created; keyboard controls remain available");
   }
   StartOutputWriter();
 
-  const FirstFrames first = WaitForFirstFrames(stopReason, bridge);
-  if (first == FirstFrames::NoAudio) {
+  const WaitEnd first =
+      opened == WaitEnd::Ready ? WaitForStart(stopReason, wait, HasFrames, &bridge) : opened;
+  if (first == WaitEnd::NoAudio) {
     // Nothing came: no READY, and no recording to keep.
     DestroyOverlay();
     SetSessionEndHandler(nullptr, nullptr);
@@ -312,17 +369,19 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     RemoveOutputFile(outputPath);
     WriteErrorLine("capture device delivered no audio");
     FinishOutputWriter();
-    if (gReaderFinished.load()) {
-      reader.join();
-    } else {
-      reader.detach();
-    }
-    return 7;
+    return EndBeforeReady(reader, 7);
   }
-  // Its watch's deviceLosses counts the take's gaps.
-  DeviceFollow follow = {&calls, line.device, deviceConfig, &device, &encoder, &bridge, {}, {}};
+  // A device the parent named is the only one recorded from: when it goes, the take waits
+  // for it. Its watch's deviceLosses counts the take's gaps.
+  DeviceFollow follow{};
+  follow.calls = &calls;
+  follow.request = {foundId, !foundId.empty()};
+  follow.config = deviceConfig;
+  follow.device = &device;
+  follow.encoder = &encoder;
+  follow.bridge = &bridge;
   StopValue reason = StopValue::Cancel;  // cancelled with no frames: no READY
-  if (first == FirstFrames::Arrived) {
+  if (first == WaitEnd::Ready) {
     WriteReady();
     StartDeviceFollow(follow, SecondsNow());
     reason = RunMainLoop(stopReason, bridge, files, watch, follow);
@@ -331,16 +390,10 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
 
   DestroyOverlay();
   SetSessionEndHandler(nullptr, nullptr);
+  StopDeviceFollow(follow);
   ReleaseCaptureDevice(device, bridge, calls.stopDevice);
   encoder.close();
-  // A reason that came from a signal or the overlay leaves the reader blocked in a read of
-  // an input that stays open. It holds no lock and touches nothing but process-wide
-  // atomics, so the process may end without it.
-  if (gReaderFinished.load()) {
-    reader.join();
-  } else {
-    reader.detach();
-  }
+  JoinOrLeaveReader(reader);
   if (reason == StopValue::Cancel) {
     RemoveCancelledRecording(outputPath);
     WriteCancelled();
@@ -356,7 +409,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   }
   FinishOutputWriter();
   SignalShutDownFinished();
-  if (device.abandoned) {
+  if (AudioLeftBehind()) {
     EndProcessAtOnce(0);  // the final line is out: nothing is left to complete
   }
   return 0;

@@ -50,6 +50,7 @@ struct Capture {
     InitCaptureBridge(bridge, &encoder, maxFrames);
     std::memset(&device, 0, sizeof device);
     device.pUserData = &bridge;
+    bridge.device.store(&device);
   }
 };
 
@@ -126,6 +127,11 @@ TEST(Capture, CallsWithoutSamplesOrEncoderWriteNothing) {
   c.bridge.encoder = &c.encoder;
   c.device.pUserData = nullptr;
   OnCaptureFrames(&c.device, nullptr, loud, 4);  // no bridge
+  c.device.pUserData = &c.bridge;
+  ma_device leftBehind;  // a device whose release never returned, still calling back
+  std::memset(&leftBehind, 0, sizeof leftBehind);
+  leftBehind.pUserData = &c.bridge;
+  OnCaptureFrames(&leftBehind, nullptr, loud, 4);
   EXPECT_EQ(c.bridge.pendingLevel.load(), 77);
   EXPECT_EQ(c.bridge.framesCaptured.load(), 0u) << "nothing written is no audio";
 
