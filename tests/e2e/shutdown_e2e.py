@@ -55,6 +55,8 @@ class OwnPulseServer:
     def start_frozen(self):
         """A new server in the same place, stopped as soon as it answers: it accepts
         connections and never answers them."""
+        old = self.pid()
+        harness.wait_until(lambda: not os.path.exists("/proc/%d" % old), 5)
         subprocess.run(["pulseaudio", "-D", "--exit-idle-time=-1", "-n",
                         "--load=module-null-sink sink_name=mic",
                         "--load=module-native-protocol-unix"],
