@@ -327,9 +327,11 @@ class LostDevice(unittest.TestCase):
     def test_stop_while_the_server_is_gone_or_frozen_is_honoured_at_once(self):
         # A frozen server (a hung daemon) answers nothing at all: the device's release, and any
         # opening again, would wait on it for ever.
-        # Under Wine a frozen server gives STOPPED and a complete file as soon, but Wine's own
-        # teardown of a process whose audio thread is stuck in its driver then ends now and
-        # then by a signal instead of the exit status: natively only.
+        # Under Wine a frozen server gives STOPPED and a complete file as soon, but a thread
+        # still inside Wine's PulseAudio driver faults when the process's end takes the
+        # driver down, whichever way the process ends, and the run ends by SIGSEGV instead of
+        # its exit status: natively only. A freeze that is over before the end exits 0 there
+        # too (FrozenServer).
         for how in ("killed",) + (() if harness.ON_WINDOWS else ("frozen",)):
             with self.subTest(how):
                 server = OwnSoundServer(self)
