@@ -383,12 +383,14 @@ class FrozenServer(unittest.TestCase):
 
     def test_a_server_frozen_before_the_start_is_no_audio_and_leaves_no_file(self):
         folder = harness.temp_dir(self)
-        # (what the parent sends at once, the least and most seconds to the exit, why)
+        # (what the parent sends at once, why); the program's start-up is in every figure, so
+        # a stop is measured against the run that waits the whole time
         cases = [
-            (b"", 4.5, 8.0, "nothing asked: the same 5 s as a device that delivers nothing"),
-            (b"STOP\n", 0.0, 3.0, "a stop while the opening waits: within a second more"),
+            (b"", "nothing asked: the same 5 s as a device that delivers nothing"),
+            (b"STOP\n", "a stop while the opening waits: within a second more"),
         ]
-        for number, (command, least, most, why) in enumerate(cases):
+        took = {}
+        for number, (command, why) in enumerate(cases):
             with self.subTest(why):
                 server = OwnSoundServer(self)
                 server.start()
@@ -400,14 +402,14 @@ class FrozenServer(unittest.TestCase):
                 if command:
                     rec.send(command)
                 rec.proc.wait(timeout=20)
-                took = time.monotonic() - started
+                took[command] = time.monotonic() - started
                 code, stdout, stderr = rec.finish()
                 self.assertEqual((code, stdout), (7, b""), stderr)
                 self.assertTrue(stderr.endswith(NO_AUDIO + EOL), stderr)
                 self.assertFalse(os.path.exists(out), "no audio, so no file")
-                self.assertGreater(took, least)
-                self.assertLess(took, most)
                 server.thaw()
+        self.assertGreater(took[b""], 4.5, "gave up before 5 s")
+        self.assertLess(took[b"STOP\n"], took[b""] - 2.5, "the stop waited for the whole 5 s")
 
     def test_a_freeze_of_3_s_mid_take_is_recorded_past(self):
         server = OwnSoundServer(self)
