@@ -16,6 +16,7 @@ void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxF
   BeginBridgeTake(bridge, encoder, maxFrames);
   bridge.framesCaptured.store(0);
   bridge.rerouted.store(false);
+  bridge.device.store(nullptr);
 }
 
 ma_encoder_config MakeEncoderConfig() {
@@ -46,6 +47,10 @@ void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_u
   }
   if (!EnterCaptureGate(*bridge)) {
     return;  // the device is being released: its last blocks are not the ring's
+  }
+  if (bridge->device.load() != pDevice) {
+    LeaveCaptureGate(*bridge);
+    return;  // a device left behind: another one records now
   }
   WriteCaptureRing(bridge->ring, static_cast<const int16_t*>(pInput), frameCount);
   // The frames count as delivered whatever the take does with them: the device is alive.
@@ -98,7 +103,8 @@ void OnCaptureNotification(const ma_device_notification* pNotification) {
   CaptureBridge* bridge = pNotification && pNotification->pDevice
                               ? static_cast<CaptureBridge*>(pNotification->pDevice->pUserData)
                               : nullptr;
-  if (bridge != nullptr && pNotification->type == ma_device_notification_type_rerouted) {
+  if (bridge != nullptr && pNotification->type == ma_device_notification_type_rerouted &&
+      bridge->device.load() == pNotification->pDevice) {
     bridge->rerouted.store(true);
   }
 }

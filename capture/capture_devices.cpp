@@ -10,6 +10,22 @@ static CaptureDeviceEntry EntryOf(ma_backend backend, const ma_device_info& info
   return entry;
 }
 
+ma_result ListContextCaptureDevices(ma_context& context, std::vector<CaptureDeviceEntry>& devices,
+                                    std::vector<ma_device_id>& ids) {
+  ma_device_info* captureInfos = nullptr;
+  ma_uint32 captureCount = 0;
+  const ma_result result =
+      ma_context_get_devices(&context, nullptr, nullptr, &captureInfos, &captureCount);
+  if (result == MA_SUCCESS) {
+    for (ma_uint32 i = 0; i < captureCount; ++i) {
+      devices.push_back(EntryOf(context.backend, captureInfos[i]));
+      ids.push_back(captureInfos[i].id);
+    }
+    KeepOneDefault(devices);
+  }
+  return result;
+}
+
 // The capture devices of one back-end; MA_SUCCESS or the library's result code.
 static ma_result ListBackend(ma_backend backend, std::vector<CaptureDeviceEntry>& devices,
                              std::vector<ma_device_id>& ids) {
@@ -18,16 +34,7 @@ static ma_result ListBackend(ma_backend backend, std::vector<CaptureDeviceEntry>
   if (result != MA_SUCCESS) {
     return result;
   }
-  ma_device_info* captureInfos = nullptr;
-  ma_uint32 captureCount = 0;
-  result = ma_context_get_devices(&context, nullptr, nullptr, &captureInfos, &captureCount);
-  if (result == MA_SUCCESS) {
-    for (ma_uint32 i = 0; i < captureCount; ++i) {
-      devices.push_back(EntryOf(context.backend, captureInfos[i]));
-      ids.push_back(captureInfos[i].id);
-    }
-    KeepOneDefault(devices);
-  }
+  result = ListContextCaptureDevices(context, devices, ids);
   ma_context_uninit(&context);
   return result;
 }

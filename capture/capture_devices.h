@@ -14,6 +14,11 @@
 ma_result EnumerateCaptureDevices(std::vector<CaptureDeviceEntry>& devices,
                                   std::vector<ma_device_id>& ids);
 
+// The capture devices that `context` knows, as EnumerateCaptureDevices gives them for its
+// back-end. Returns MA_SUCCESS or the library's result code.
+ma_result ListContextCaptureDevices(ma_context& context, std::vector<CaptureDeviceEntry>& devices,
+                                    std::vector<ma_device_id>& ids);
+
 // Which device `device` records from now: its id and name as the back-end reports them
 // (for the default device, the system's current default). False when it cannot say.
 bool DescribeCaptureDevice(ma_device& device, CaptureDeviceEntry& entry);

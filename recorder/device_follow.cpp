@@ -2,9 +2,8 @@
 
 #include "capture/capture_devices.h"
 #include "capture/capture_gate.h"
-#include "recorder/device_release.h"
 #include "recorder/device_json.h"
-#include "recorder/device_open.h"
+#include "recorder/device_release.h"
 #include "recorder/parent_link.h"
 
 // Writes the DEVICE line for the device that records now. A back-end that cannot say gives
@@ -12,7 +11,7 @@
 static void ShowDevice(DeviceFollow& follow) {
   CaptureDeviceEntry entry = {"", "", false};
   if (follow.device->initialised) {
-    DescribeCaptureDevice(follow.device->device, entry);
+    DescribeCaptureDevice(*follow.device->device, entry);
   }
   entry.isDefault = false;
   follow.shown = entry;
@@ -21,34 +20,41 @@ static void ShowDevice(DeviceFollow& follow) {
   }
 }
 
-// Closes the silent device and opens one again: the one asked for, else the default. The
-// encoder stays open, so what the new one captures follows in the same file.
-static bool ReopenDevice(DeviceFollow& follow) {
-  if (follow.encoder != nullptr && !follow.encoder->initialised) {
-    return false;  // the file was completed for a session that ends: nothing may write to it
+// Releases the silent device, within the release's bound, and starts opening one again: the
+// one asked for, else the default. Waits for nothing else; an opening under way goes on.
+static void BeginReopen(DeviceFollow& follow) {
+  if ((follow.encoder != nullptr && !follow.encoder->initialised) || follow.opening) {
+    return;  // a completed file takes no more audio; one opening at a time
   }
-  if (follow.device->abandoned) {
-    return false;  // its storage is still the library's: no device can open in it again
-  }
-  if (follow.device->initialised &&
-      !ReleaseCaptureDevice(*follow.device, *follow.bridge, follow.calls->stopDevice)) {
-    return false;
-  }
-  bool found = false;
-  ma_result result = InitRequestedDevice(*follow.calls, follow.request, follow.config,
-                                         follow.device->device, found);
-  follow.device->initialised = result == MA_SUCCESS;
-  if (result != MA_SUCCESS) {
-    return false;
-  }
-  follow.bridge->rerouted.store(false);
-  OpenCaptureGate(*follow.bridge);  // the release closed it
-  result = follow.calls->startDevice(&follow.device->device);
-  if (result != MA_SUCCESS) {
+  if (follow.device->initialised) {
+    follow.server = follow.device->context;
     ReleaseCaptureDevice(*follow.device, *follow.bridge, follow.calls->stopDevice);
-    return false;
   }
-  return true;
+  follow.opening = BeginDeviceOpening(*follow.calls, follow.request, follow.config, follow.server);
+}
+
+// Takes a finished opening: its device records from now on, into the same file.
+static void TakeOpening(DeviceFollow& follow, double now) {
+  std::shared_ptr<DeviceOpening> opening = follow.opening;
+  follow.opening.reset();
+  if (follow.encoder != nullptr && !follow.encoder->initialised) {
+    AbandonDeviceOpening(*opening);  // the file was completed for a session that ends
+    return;
+  }
+  std::string foundId;
+  if (TakeOpenedDevice(*opening, *follow.device, foundId) != MA_SUCCESS) {
+    return;  // the next attempt comes at the watch's pace
+  }
+  follow.server.reset();
+  follow.bridge->rerouted.store(false);
+  follow.bridge->device.store(follow.device->device);
+  OpenCaptureGate(*follow.bridge);  // the release closed it
+  if (follow.calls->startDevice(follow.device->device) != MA_SUCCESS) {
+    follow.server = follow.device->context;
+    ReleaseCaptureDevice(*follow.device, *follow.bridge, follow.calls->stopDevice);
+    return;
+  }
+  NoteDeviceReopened(follow.watch, now);
 }
 
 void StartDeviceFollow(DeviceFollow& follow, double now) {
@@ -58,6 +64,9 @@ void StartDeviceFollow(DeviceFollow& follow, double now) {
 }
 
 WatchStep FollowDevice(DeviceFollow& follow, double now) {
+  if (follow.opening && DeviceOpeningDone(*follow.opening)) {
+    TakeOpening(follow, now);
+  }
   const WatchStep step =
       AdvanceDeviceWatch(follow.watch, follow.bridge->framesCaptured.load(), now);
   switch (step) {
@@ -65,14 +74,10 @@ WatchStep FollowDevice(DeviceFollow& follow, double now) {
       break;
     case WatchStep::Lost:
       WriteWarningLine("the microphone stopped delivering audio; waiting for it to return");
-      if (ReopenDevice(follow)) {
-        NoteDeviceReopened(follow.watch, now);
-      }
+      BeginReopen(follow);
       return step;
     case WatchStep::Reopen:
-      if (ReopenDevice(follow)) {
-        NoteDeviceReopened(follow.watch, now);
-      }
+      BeginReopen(follow);
       return step;
     case WatchStep::Back:
       follow.bridge->rerouted.store(false);
@@ -82,10 +87,18 @@ WatchStep FollowDevice(DeviceFollow& follow, double now) {
   // The system moved the stream (a new default): say so when the device is another one.
   if (follow.bridge->rerouted.exchange(false) && follow.device->initialised) {
     CaptureDeviceEntry entry = {"", "", false};
-    if (DescribeCaptureDevice(follow.device->device, entry) &&
+    if (DescribeCaptureDevice(*follow.device->device, entry) &&
         (entry.id != follow.shown.id || entry.name != follow.shown.name)) {
       ShowDevice(follow);
     }
   }
   return step;
+}
+
+void StopDeviceFollow(DeviceFollow& follow) {
+  if (follow.opening) {
+    AbandonDeviceOpening(*follow.opening);
+    follow.opening.reset();
+  }
+  follow.server.reset();
 }

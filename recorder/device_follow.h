@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <miniaudio.h>
@@ -7,6 +8,7 @@
 #include "capture/capture_bridge.h"
 #include "capture/device_choice.h"
 #include "capture/device_watch.h"
+#include "recorder/device_open.h"
 #include "recorder/recorder.h"
 #include "recorder/scoped_audio.h"
 
@@ -14,20 +16,26 @@
 // line), notices one that stops delivering, opens one again, and reports a move to another.
 struct DeviceFollow {
   const CaptureCalls* calls;
-  std::string request;      // --device, empty for the default microphone
+  DeviceRequest request;    // the device the parent named and was found (pinned), else the default
   ma_device_config config;  // as for the first opening
   ScopedCaptureDevice* device;
   const ScopedEncoder* encoder;  // a device is opened again only while it is open; null armed
   bool quiet;                    // armed: the device that records is noted, not written
   CaptureBridge* bridge;
-  DeviceWatch watch;         // watch.deviceLosses: the gaps of the take
-  CaptureDeviceEntry shown;  // the device of the last DEVICE line
+  DeviceWatch watch;                       // watch.deviceLosses: the gaps of the take
+  CaptureDeviceEntry shown;                // the device of the last DEVICE line
+  std::shared_ptr<DeviceOpening> opening;  // an opening under way, or none
+  // The lost device's context: its sound server must answer before the next opening.
+  std::shared_ptr<CaptureContext> server;
 };
 
 // Sets up `follow` for the device that delivers from now on, and writes its DEVICE line.
 void StartDeviceFollow(DeviceFollow& follow, double now);
 
 // Once per tick, at `now` on the monotonic clock (seconds): the warning on a loss, the
-// attempts to reopen, and a DEVICE line whenever the device that records changes. Returns
-// what the watch saw.
+// attempts to reopen, and a DEVICE line whenever the device that records changes. Never
+// waits for an opening, nor for longer than a release's bound. Returns what the watch saw.
 WatchStep FollowDevice(DeviceFollow& follow, double now);
+
+// Leaves an opening under way behind: the take ends.
+void StopDeviceFollow(DeviceFollow& follow);

@@ -1,14 +1,46 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <miniaudio.h>
 
 #include "recorder/recorder.h"
+#include "recorder/scoped_audio.h"
 
-// Initialises `device` for capture: from the device that `request` names (its id, else its
-// name) when `request` is not empty and names one, otherwise from the system's default.
-// `found` tells whether the request named a device. Standard error stays quiet while the
-// back-ends are tried. Returns the library's result of initialising the device.
-ma_result InitRequestedDevice(const CaptureCalls& calls, const std::string& request,
-                              const ma_device_config& config, ma_device& device, bool& found);
+// Which capture device an opening asks for.
+struct DeviceRequest {
+  std::string name;  // an id, else a name (--device's value); empty for the system's default
+  bool pinned;       // that device only: when it is missing the opening fails with MA_NO_DEVICE
+};
+
+// One opening of a capture device, made on a thread of its own: the audio library waits with
+// no time limit for a sound server that accepts the connection and never answers, and the
+// caller must be able to leave it behind.
+struct DeviceOpening;
+
+// Starts opening a device for `request` with `config`, in a new context of the recorder's own
+// (the library's order of back-ends). When `server` is given, its sound server must answer
+// first (SoundServerAnswers), else the opening fails with MA_FAILED_TO_INIT_BACKEND: the
+// library's own attempt leaks when it does not. Standard error is left alone. When no thread
+// can be had, the opening is made before this returns.
+std::shared_ptr<DeviceOpening> BeginDeviceOpening(const CaptureCalls& calls,
+                                                  const DeviceRequest& request,
+                                                  const ma_device_config& config,
+                                                  const std::shared_ptr<CaptureContext>& server);
+
+// Whether the opening has finished. Never waits.
+bool DeviceOpeningDone(DeviceOpening& opening);
+
+// The library's result of a finished opening. On success the empty `device` holds the new
+// device, initialised and not started, and `foundId` the id of the device that a non-empty
+// request named (empty when it named none and the default was opened).
+ma_result TakeOpenedDevice(DeviceOpening& opening, ScopedCaptureDevice& device,
+                           std::string& foundId);
+
+// Gives up an opening that was not taken, finished or not: whatever it opened is released,
+// by its own thread when it has not finished yet.
+void AbandonDeviceOpening(DeviceOpening& opening);
+
+// How many openings were given up before they finished and are still inside the library.
+int OpeningsLeftBehind();

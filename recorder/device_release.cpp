@@ -1,5 +1,6 @@
 #include "recorder/device_release.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,10 +17,14 @@ struct ReleaseProgress {
   std::condition_variable changed;
   bool stopped = false;
   bool released = false;
+  bool leftBehind = false;  // the wait gave up on it
 };
 
+std::atomic<int> gReleasesLeftBehind(0);
+
+// Runs on a thread of its own, which owns the device and its context from the start.
 void Release(std::shared_ptr<ReleaseProgress> progress, ma_device* device,
-             ma_result (*stop)(ma_device*)) {
+             std::shared_ptr<CaptureContext> context, ma_result (*stop)(ma_device*)) {
   stop(device);
   {
     std::lock_guard<std::mutex> lock(progress->mutex);
@@ -27,9 +32,14 @@ void Release(std::shared_ptr<ReleaseProgress> progress, ma_device* device,
   }
   progress->changed.notify_all();
   ma_device_uninit(device);
+  delete device;
+  context.reset();
   {
     std::lock_guard<std::mutex> lock(progress->mutex);
     progress->released = true;
+    if (progress->leftBehind) {
+      gReleasesLeftBehind.fetch_sub(1);
+    }
   }
   progress->changed.notify_all();
 }
@@ -40,6 +50,7 @@ bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
                           ma_result (*stop)(ma_device*)) {
   if (!device.initialised) {
     CloseCaptureGate(bridge);
+    device.close();
     return true;
   }
   typedef std::chrono::steady_clock Clock;
@@ -47,15 +58,18 @@ bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
   std::shared_ptr<ReleaseProgress> progress = std::make_shared<ReleaseProgress>();
   std::thread releaser;
   try {
-    releaser = std::thread(Release, progress, &device.device, stop);
+    releaser = std::thread(Release, progress, device.device, device.context, stop);
   } catch (const std::system_error&) {
     // No thread to spare: release here, unbounded, rather than not at all.
-    stop(&device.device);
+    stop(device.device);
     CloseCaptureGate(bridge);
-    ma_device_uninit(&device.device);
-    device.initialised = false;
+    device.close();
     return true;
   }
+  // The thread owns them now.
+  device.device = nullptr;
+  device.context.reset();
+  device.initialised = false;
   std::unique_lock<std::mutex> lock(progress->mutex);
   // The blocks that the device still delivers while it stops belong to the take.
   progress->changed.wait_until(lock, start + kDeviceStopWait, [&] { return progress->stopped; });
@@ -64,13 +78,19 @@ bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
   lock.lock();
   const bool released = progress->changed.wait_until(lock, start + kDeviceReleaseWait,
                                                      [&] { return progress->released; });
+  if (!released) {
+    progress->leftBehind = true;
+    gReleasesLeftBehind.fetch_add(1);
+  }
   lock.unlock();
-  device.initialised = false;
   if (released) {
     releaser.join();
     return true;
   }
   releaser.detach();
-  device.abandoned = true;
   return false;
+}
+
+int ReleasesLeftBehind() {
+  return gReleasesLeftBehind.load();
 }

@@ -17,8 +17,11 @@ constexpr std::chrono::milliseconds kDeviceReleaseWait(500);
 // uninitialised on a thread of its own. The capture gate is closed once the stop has
 // returned, or kDeviceStopWait has passed: from then on no callback touches the encoder, and
 // the caller may close it. Returns true when the device was released in time; false when it
-// was abandoned to a release that has not returned (the holder then keeps its memory for ever
-// and is no longer initialised). Does nothing but close the gate when the device is not
-// initialised.
+// was left behind to a release that has not returned, which frees the device and lets go of
+// its context whenever it does return. Either way the holder is empty afterwards. Does
+// nothing but close the gate when the device is not initialised.
 bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
                           ma_result (*stop)(ma_device*));
+
+// How many releases were left behind and have not returned yet.
+int ReleasesLeftBehind();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -91,7 +92,6 @@ struct Session {
   CaptureBridge* bridge;
   ScopedCaptureDevice device;
   ma_device_config deviceConfig;
-  bool requestFound;
   DeviceFollow follow;
   SessionState state;
   std::deque<SessionCommand> pending;  // read, not yet acted on
@@ -112,6 +112,7 @@ struct Take {
   uint64_t prerollFrames;  // at the head of the file
   bool pauseAsked;         // a session's PAUSE awaits its RESUME
   StopValue reason;
+  double noAudioAt;  // when the wait for its first audio gives up, the device's opening included
 };
 
 // What the end of the user's session (a logoff) finds: the file must be complete before the
@@ -249,15 +250,17 @@ static StopValue RunMainLoop(Session& session, Take& take) {
 // How the wait for the first captured frames ended.
 enum class FirstFrames { Arrived, Cancelled, NoAudio };
 
+// How long READY waits for live audio: for the device's opening, then its first frames.
+const double kNoAudioSeconds = 5.0;
+
 // Waits for the take's first frames, for up to 5 s, as READY promises live audio; they go
 // to the file as they come. A command or a stop request before them shortens the wait to at
 // most one more second: the first words may be on their way, so READY and the final line
 // come as they always did, but the request is honoured soon. A cancel whose wait ends
 // without frames is Cancelled.
 static FirstFrames WaitForFirstFrames(Session& session, Take& take) {
-  const double kNoAudioSeconds = 5.0;
   const uint64_t start = take.at;
-  double deadline = SecondsNow() + kNoAudioSeconds;
+  double deadline = take.noAudioAt;
   bool requestSeen = false;
   for (;;) {
     PumpSessionInputs(session, take);
@@ -342,36 +345,87 @@ static int OpenTakeFile(Session& session, Take& take) {
                               : FailTake(session, WithResult("encoder init failed: ", result), 3);
 }
 
-// Session step: opens and starts the capture device into the ring. Returns 0, or the code of
-// a run that ends; `take`'s file, if one is open, is closed and deleted on a failure. An ARM
-// that fails says nothing: the device watch tries again, and warns as for a lost device.
-static int OpenSessionDevice(Session& session, Take* take, bool report = true) {
+// Waits for the device's opening until `deadline` on the monotonic clock; a stop request (a
+// take's STOP or CANCEL, a signal) shortens the wait to at most one more second. True when
+// the opening finished.
+static bool WaitForOpening(Session& session, Take* take, DeviceOpening& opening, double deadline) {
+  bool requestSeen = false;
+  for (;;) {
+    if (DeviceOpeningDone(opening)) {
+      return true;
+    }
+    if (take != nullptr) {
+      PumpSessionInputs(session, *take);
+    }
+    const bool asked = gStopReason.load() != StopValue::None ||
+                       (take != nullptr && take->stop->load() != StopValue::None);
+    const double now = SecondsNow();
+    if (asked && !requestSeen) {
+      requestSeen = true;
+      deadline = deadline < now + 1.0 ? deadline : now + 1.0;
+    }
+    if (now >= deadline) {
+      return false;
+    }
+    PumpWindowMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Session step: opens and starts the capture device into the ring. The opening runs on a
+// thread of its own, so that a sound server that accepts the connection and never answers
+// cannot hold up the stop requests; it obeys the wait for the first audio (`deadline`).
+// Returns 0, or the code of a run that ends; `take`'s file, if one is open, is closed and
+// deleted on a failure. An ARM that fails says nothing: the device watch tries again, and
+// warns as for a lost device.
+static int OpenSessionDevice(Session& session, Take* take, double deadline, bool report = true) {
   const CaptureCalls& calls = *session.calls;
-  ma_result result = InitRequestedDevice(calls, session.line->device, session.deviceConfig,
-                                         session.device.device, session.requestFound);
-  session.device.initialised = result == MA_SUCCESS;
-  const char* failure = "capture device init failed: ";
-  int code = 4;
+  const std::string& named = session.line->device;
+  // Standard error stays quiet meanwhile: the back-ends tried on the way write on it.
+  const int quiet = BeginQuietDeviceOpen();
+  std::shared_ptr<DeviceOpening> opening =
+      BeginDeviceOpening(calls, {named, false}, session.deviceConfig, nullptr);
+  const bool done = WaitForOpening(session, take, *opening, deadline);
+  std::string foundId;
+  ma_result result = MA_ERROR;
+  if (done) {
+    result = TakeOpenedDevice(*opening, session.device, foundId);
+  } else {
+    AbandonDeviceOpening(*opening);  // a sound server that never answers: no audio
+  }
+  opening.reset();
+  EndQuietDeviceOpen(quiet);
+  std::string failure = "capture device delivered no audio";
+  int code = 7;
   if (result == MA_SUCCESS) {
+    // A device the parent named and that was found is the only one recorded from.
+    session.follow.request = {foundId, !foundId.empty()};
+    session.bridge->device.store(session.device.device);
     OpenCaptureGate(*session.bridge);
     session.bridge->rerouted.store(false);
-    result = calls.startDevice(&session.device.device);
-    failure = "capture device start failed: ";
-    code = 5;
-    if (result != MA_SUCCESS) {
-      session.device.close();
+    result = calls.startDevice(session.device.device);
+    if (result == MA_SUCCESS) {
+      if (!named.empty() && foundId.empty()) {
+        WriteWarningLine(
+            ("capture device not found: " + named + "; recording from the default microphone")
+                .c_str());
+      }
+      return 0;
     }
-  }
-  if (result == MA_SUCCESS) {
-    return 0;
+    ReleaseCaptureDevice(session.device, *session.bridge, calls.stopDevice);
+    failure = WithResult("capture device start failed: ", result);
+    code = 5;
+  } else if (done) {
+    failure = WithResult("capture device init failed: ", result);
+    code = 4;
   }
   if (take != nullptr) {
     take->encoder.close();
     RemoveOutputFile(take->path);
-    return FailTake(session, WithResult(failure, result), code);
+    return FailTake(session, failure, code);
   }
   if (report) {
-    WriteErrorWithResult(failure, result);
+    WriteErrorLine(failure.c_str());
   }
   return code;
 }
@@ -386,21 +440,29 @@ static void PrepareSession(Session& session, const CaptureCalls& calls, const Co
   AllocateCaptureRing(gBridge.ring, 2 * preroll + kRingSlackFrames);
   InitCaptureBridge(gBridge, nullptr, 0);
   session.deviceConfig = MakeCaptureConfig(&gBridge);
-  session.requestFound = false;
-  session.follow = DeviceFollow{
-      &calls, line.device, session.deviceConfig, &session.device, nullptr, true, &gBridge, {}, {}};
+  session.follow = DeviceFollow{};
+  session.follow.calls = &calls;
+  session.follow.config = session.deviceConfig;
+  session.follow.device = &session.device;
+  session.follow.quiet = true;
+  session.follow.bridge = &gBridge;
   session.state = StartSessionState();
   session.keptUpTo = 0;
   session.idleSince = 0.0;
 }
 
-// Session step: the stop requests, the reader thread and the output writer. Returns 0, or
-// the code of a run that ends (`take`'s file is then completed and deleted).
-static int StartSessionLinks(Session& session, Take* take) {
+// Session step, before any file: the signals and the other stop requests are heard from
+// here on, so that a signal at any moment leaves a complete take or no file.
+static void StartStopRequests() {
   gStopReason.store(StopValue::None);
   OpenTickWake();
   AttachStopRequests(&gStopReason);
   InstallStopSignals();
+}
+
+// Session step: the session's end handler and the reader thread. Returns 0, or the code of
+// a run that ends (`take`'s file is then completed and deleted).
+static int StartSessionLinks(Session& session, Take* take) {
   gSessionEnd.session = &session;
   gSessionEnd.take = take;
   SetSessionEndHandler(FinishRecordingNow, &gSessionEnd);
@@ -418,15 +480,23 @@ static int StartSessionLinks(Session& session, Take* take) {
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
     return 6;
   }
-  if (!session.line->device.empty() && !session.requestFound) {
-    WriteWarningLine(("capture device not found: " + session.line->device +
-                      "; recording from the default microphone")
-                         .c_str());
-  }
   return 0;
 }
 
 static void ShowTakeOverlay(const Session& session, bool shown);
+
+// Take step, first: what ends the take, and when its wait for audio gives up. A command
+// that comes while a cold take's device opens is the take's.
+static void PrepareTake(Session& session, Take& take) {
+  take.stop = session.many ? &gTakeStop : &gStopReason;
+  if (session.many) {
+    gTakeStop.store(StopValue::None);
+    gPauseChanges.store(0);
+  }
+  take.pauseAsked = false;
+  take.reason = StopValue::Cancel;
+  take.noAudioAt = SecondsNow() + kNoAudioSeconds;
+}
 
 // Take step: the take's own state, and the ring's audio from the pre-roll's start on.
 static void BeginTake(Session& session, Take& take) {
@@ -435,13 +505,6 @@ static void BeginTake(Session& session, Take& take) {
   ResetPauseControl(take.watch.pause);
   take.watch.silenceReported = false;
   take.watch.autoStop = AutoStop::None;
-  take.stop = session.many ? &gTakeStop : &gStopReason;
-  if (session.many) {
-    gTakeStop.store(StopValue::None);
-    gPauseChanges.store(0);
-  }
-  take.pauseAsked = false;
-  take.reason = StopValue::Cancel;
   gOverlayState.actionTaken.store(false);
   gOverlayState.paused = false;
   BeginBridgeTake(*session.bridge, &take.encoder.encoder, take.watch.limits.maxFrames);
@@ -556,11 +619,12 @@ static void ApplySessionStep(Session& session, const SessionStep& step, const st
 // not start.
 static void RunSessionTake(Session& session, const std::string& text, bool cold) {
   Take take;
+  PrepareTake(session, take);
   // A failure has written its WARNING and left no file.
   bool opened = OutputPathFromText(text, take.path);
   opened = opened && OpenTakeFile(session, take) == 0 && take.encoder.initialised;
   if (opened && cold) {
-    OpenSessionDevice(session, &take);
+    OpenSessionDevice(session, &take, take.noAudioAt);
     opened = session.device.initialised;
     StartDeviceWatch(session.follow.watch, session.bridge->framesCaptured.load(), SecondsNow());
   }
@@ -583,7 +647,7 @@ static void RunSessionTake(Session& session, const std::string& text, bool cold)
 
 static void ApplySessionStep(Session& session, const SessionStep& step, const std::string& path) {
   if (step.openDevice && !step.beginTake) {
-    OpenSessionDevice(session, nullptr, false);
+    OpenSessionDevice(session, nullptr, SecondsNow() + kNoAudioSeconds, false);
     StartDeviceWatch(session.follow.watch, session.bridge->framesCaptured.load(), SecondsNow());
   }
   if (step.beginTake) {
@@ -591,6 +655,7 @@ static void ApplySessionStep(Session& session, const SessionStep& step, const st
     return;  // the take's end has made its own step
   }
   if (step.closeDevice) {
+    StopDeviceFollow(session.follow);
     ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
     session.keptUpTo = session.bridge->ring.written.load();  // a cold take has no pre-roll
   }
@@ -678,6 +743,7 @@ static int ArmSession(Session& session) {
 static int CloseSession(Session& session, int code) {
   DestroyOverlay();
   SetSessionEndHandler(nullptr, nullptr);
+  StopDeviceFollow(session.follow);
   ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
   // A reason that came from a signal or the overlay leaves the reader blocked in a read of
   // an input that stays open. It holds no lock and touches nothing but process-wide
@@ -693,7 +759,8 @@ static int CloseSession(Session& session, int code) {
   if (code == 0) {
     SignalShutDownFinished();
   }
-  if (session.device.abandoned) {
+  // The audio library may still be inside a device left behind, or an opening given up.
+  if (ReleasesLeftBehind() > 0 || OpeningsLeftBehind() > 0) {
     EndProcessAtOnce(code);  // the final line is out: nothing is left to complete
   }
   return code;
@@ -717,20 +784,26 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     WriteErrorLine("missing --output path");
     return 2;
   }
-  code = first != nullptr ? OpenTakeFile(session, take) : 0;
-  code = code == 0 ? OpenSessionDevice(session, first) : code;
+  StartStopRequests();
+  code = 0;
+  if (first != nullptr) {
+    PrepareTake(session, take);
+    code = OpenTakeFile(session, take);
+  }
   code = code == 0 ? StartSessionLinks(session, first) : code;
   if (code != 0) {
     return code;
   }
   StartOutputWriter();
-  if (first != nullptr) {
+  code = OpenSessionDevice(session, first,
+                           first != nullptr ? take.noAudioAt : SecondsNow() + kNoAudioSeconds);
+  if (code == 0 && first != nullptr) {
     BeginTake(session, take);
     code = RecordTake(session, take);
     if (code < 0) {
       CloseTake(session, take, true);
     }
-  } else {
+  } else if (code == 0) {
     code = ArmSession(session);
     if (code == 0) {
       RunSession(session);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 
 #include <miniaudio.h>
 
@@ -27,21 +28,37 @@ struct ScopedEncoder {
   }
 };
 
-// Owns the capture device; close() (also run by the destructor) stops it and uninitialises
-// it once, and returns only when no callback runs or will run. The device itself lives on
-// the heap: a release that never returns (ReleaseCaptureDevice) abandons it there, since the
-// audio library's thread may still use it.
-struct ScopedCaptureDevice {
-  ma_device& device;
+// A context of the audio library's own that the recorder made. The devices opened in it and
+// the check that its sound server still answers share it; the last to let go uninitialises it.
+struct CaptureContext {
+  ma_context context;
   bool initialised;
-  bool abandoned;  // given up to a release that did not return; never freed
 
-  ScopedCaptureDevice() : device(*new ma_device()), initialised(false), abandoned(false) {}
+  CaptureContext() : initialised(false) {
+    std::memset(&context, 0, sizeof context);
+  }
+  ~CaptureContext() {
+    if (initialised) {
+      ma_context_uninit(&context);
+    }
+  }
+  CaptureContext(const CaptureContext&) = delete;
+  CaptureContext& operator=(const CaptureContext&) = delete;
+};
+
+// Owns the capture device; close() (also run by the destructor) stops it and uninitialises
+// it once, and returns only when no callback runs or will run. Each opening gets a device of
+// its own on the heap, with its context: a release that never returns (ReleaseCaptureDevice)
+// leaves both to its thread, since the audio library may still use them, and the next
+// opening is not held up by them.
+struct ScopedCaptureDevice {
+  ma_device* device;                        // null when no device is open
+  std::shared_ptr<CaptureContext> context;  // the context it was opened in
+  bool initialised;
+
+  ScopedCaptureDevice() : device(nullptr), initialised(false) {}
   ~ScopedCaptureDevice() {
     close();
-    if (!abandoned) {
-      delete &device;
-    }
   }
   ScopedCaptureDevice(const ScopedCaptureDevice&) = delete;
   ScopedCaptureDevice& operator=(const ScopedCaptureDevice&) = delete;
@@ -50,9 +67,12 @@ struct ScopedCaptureDevice {
     if (initialised) {
       // Stopping first wakes a back-end loop that waits for audio: uninit alone may wait for
       // ever when the audio server has gone (PulseAudio).
-      ma_device_stop(&device);
-      ma_device_uninit(&device);
+      ma_device_stop(device);
+      ma_device_uninit(device);
       initialised = false;
     }
+    delete device;
+    device = nullptr;
+    context.reset();
   }
 };

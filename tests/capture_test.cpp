@@ -53,6 +53,7 @@ struct Capture {
     at = BeginRingTake(bridge.ring, 0, 0);
     std::memset(&device, 0, sizeof device);
     device.pUserData = &bridge;
+    bridge.device.store(&device);
   }
   // A block as the device delivers it, then the main thread's next look at the ring.
   void Deliver(const int16_t* samples, uint32_t frames) {
@@ -133,6 +134,12 @@ TEST(Capture, CallsWithoutSamplesOrEncoderWriteNothing) {
   c.device.pUserData = nullptr;
   c.Deliver(loud, 4);  // no bridge
   c.device.pUserData = &c.bridge;
+  ma_device leftBehind;  // a device whose release never returned, still calling back
+  std::memset(&leftBehind, 0, sizeof leftBehind);
+  leftBehind.pUserData = &c.bridge;
+  OnCaptureFrames(&leftBehind, nullptr, loud, 4);
+  FeedTakeFromRing(c.bridge, c.at);
+  EXPECT_EQ(c.bridge.pendingLevel.load(), 77);
   EXPECT_EQ(c.bridge.framesCaptured.load(), 0u) << "nothing written is no audio";
   c.bridge.encoder = nullptr;
   c.Deliver(loud, 4);  // no take's encoder: the ring keeps the block, the file gets nothing

@@ -25,6 +25,7 @@ SECOND_TONE = 440
 DEFAULT_TONE = 1000
 LOST = b"WARNING the microphone stopped delivering audio; waiting for it to return"
 NO_AUDIO = b"ERROR capture device delivered no audio"
+PINNED_DESCRIPTION = "Zweites"
 WINE_DRIVER_KEY = "HKCU\\Software\\Wine\\Drivers\\winepulse.drv"
 
 
@@ -241,12 +242,6 @@ class OwnSoundServer:
             raise AssertionError("the test's own PulseAudio server did not start")
         subprocess.run(["pactl", "set-default-source", "mic.monitor"], env=self.env, check=True)
 
-    def play(self, frequency, volume):
-        player = subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", "mic", "synth", "60",
-                                   "sine", str(frequency), "vol", str(volume)], env=self.env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.players.append(player)
-
     def stop_players(self):
         for player in self.players:
             harness.stop_sound(player)
@@ -267,6 +262,34 @@ class OwnSoundServer:
     def freeze(self):
         """Stops the server's process: it keeps its connections but never answers."""
         self.signal(signal.SIGSTOP)
+
+    def thaw(self):
+        self.signal(signal.SIGCONT)
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl"] + list(args), env=self.env, capture_output=True,
+                              timeout=10)
+
+    def add_sink(self, name):
+        """A second null sink: its monitor is another source, which unload_sink takes away."""
+        self.pactl("load-module", "module-null-sink", "sink_name=" + name,
+                   "sink_properties=device.description=" + PINNED_DESCRIPTION)
+
+    def unload_sink(self, name):
+        for line in self.pactl("list", "short", "modules").stdout.decode().splitlines():
+            fields = line.split("\t")
+            if len(fields) > 2 and fields[1] == "module-null-sink" and \
+                    "sink_name=" + name in fields[2]:
+                self.pactl("unload-module", fields[0])
+                return
+        raise AssertionError("no sink %s to unload" % name)
+
+    def play(self, frequency, volume, sink="mic"):
+        player = subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", sink, "synth", "60",
+                                   "sine", str(frequency), "vol", str(volume)], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.players.append(player)
+        return player
 
 
 class LostDevice(unittest.TestCase):
@@ -304,9 +327,11 @@ class LostDevice(unittest.TestCase):
     def test_stop_while_the_server_is_gone_or_frozen_is_honoured_at_once(self):
         # A frozen server (a hung daemon) answers nothing at all: the device's release, and any
         # opening again, would wait on it for ever.
-        # Under Wine a frozen server gives STOPPED and a complete file as soon, but Wine's own
-        # teardown of a process whose audio thread is stuck in its driver then ends now and
-        # then by a signal instead of the exit status: natively only.
+        # Under Wine a frozen server gives STOPPED and a complete file as soon, but a thread
+        # still inside Wine's PulseAudio driver faults when the process's end takes the
+        # driver down, whichever way the process ends, and the run ends by SIGSEGV instead of
+        # its exit status: natively only. A freeze that is over before the end exits 0 there
+        # too (FrozenServer).
         for how in ("killed",) + (() if harness.ON_WINDOWS else ("frozen",)):
             with self.subTest(how):
                 server = OwnSoundServer(self)
@@ -332,6 +357,154 @@ class LostDevice(unittest.TestCase):
                 self.assertTrue(
                     stdout.endswith(b"STOPPED " + harness.program_path(out).encode() + EOL))
                 self.assertGreater(len(harness.check_complete_wav(out)), 8000)
+
+
+def own_devices(server):
+    """--list-devices against the test's own server: {name: id}."""
+    code, stdout, stderr = list_devices(env=server.env)
+    if code != 0:
+        raise AssertionError("--list-devices: exit %d, %r" % (code, stderr))
+    listed = [json.loads(line.decode("utf-8")) for line in harness.output_lines(stdout)]
+    return {device["name"]: device["id"] for device in listed}
+
+
+def process_figures(pid):
+    """(open descriptors, VmSize in KiB) of a native process."""
+    fds = len(os.listdir("/proc/%d/fd" % pid))
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return fds, int(line.split()[1])
+    raise AssertionError("no VmSize")
+
+
+class FrozenServer(unittest.TestCase):
+    """A sound server that accepts connections and never answers (a hung daemon)."""
+
+    def test_a_server_frozen_before_the_start_is_no_audio_and_leaves_no_file(self):
+        folder = harness.temp_dir(self)
+        # (what the parent sends at once, why); the program's start-up is in every figure, so
+        # a stop is measured against the run that waits the whole time
+        cases = [
+            (b"", "nothing asked: the same 5 s as a device that delivers nothing"),
+            (b"STOP\n", "a stop while the opening waits: within a second more"),
+        ]
+        took = {}
+        for number, (command, why) in enumerate(cases):
+            with self.subTest(why):
+                server = OwnSoundServer(self)
+                server.start()
+                server.freeze()
+                out = os.path.join(folder, "take%d.wav" % number)
+                rec = harness.Recorder(["--output", harness.program_path(out)], env=server.env)
+                self.addCleanup(rec.kill)
+                started = time.monotonic()
+                if command:
+                    rec.send(command)
+                rec.proc.wait(timeout=20)
+                took[command] = time.monotonic() - started
+                code, stdout, stderr = rec.finish()
+                self.assertEqual((code, stdout), (7, b""), stderr)
+                self.assertTrue(stderr.endswith(NO_AUDIO + EOL), stderr)
+                self.assertFalse(os.path.exists(out), "no audio, so no file")
+                server.thaw()
+        self.assertGreater(took[b""], 4.5, "gave up before 5 s")
+        self.assertLess(took[b"STOP\n"], took[b""] - 2.5, "the stop waited for the whole 5 s")
+
+    def test_a_freeze_of_3_s_mid_take_is_recorded_past(self):
+        server = OwnSoundServer(self)
+        server.start()
+        server.play(DEFAULT_TONE, 0.5)
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)], env=server.env)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+        rec.wait_for(b"DEVICE ")
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 16000))
+        server.freeze()
+        time.sleep(3.0)  # long enough that the device's release is left behind
+        server.thaw()
+        back = rec.wait_for(b"DEVICE ", timeout=15)
+        thawed_at = harness.file_size(out)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > thawed_at + 32000),
+                        "no audio after the server came back")
+        rec.send(b"STOP\n")
+        code, stdout, stderr = rec.finish()
+        self.assertEqual(code, 0, stderr)
+        self.assertRegex(back.rstrip(EOL), harness.DEVICE)
+        self.assertEqual(stderr.count(LOST + EOL), 1, stderr)
+        take = [line for line in harness.output_lines(stdout) if line.startswith(b"TAKE ")]
+        self.assertEqual(json.loads(take[0][len(b"TAKE "):].decode())["gaps"], 1, take)
+        tail = loud_stretch(harness.check_complete_wav(out)[(thawed_at - 44) // 2:])
+        self.assertGreater(len(tail), 8000, "the tone after the freeze is missing")
+        self.assertAlmostEqual(frequency(tail), DEFAULT_TONE, delta=30)
+
+
+class PinnedDevice(unittest.TestCase):
+    def test_a_named_device_that_goes_is_waited_for_and_never_replaced(self):
+        server = OwnSoundServer(self)
+        server.start()
+        server.play(DEFAULT_TONE, 0.5)  # the default microphone: must never be recorded
+        server.add_sink("mic2")
+        server.play(SECOND_TONE, 0.5, sink="mic2")
+        listed = own_devices(server)
+        pinned = [listed.get("Monitor of " + PINNED_DESCRIPTION)]
+        self.assertIsNotNone(pinned[0], listed)
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out), "--device", pinned[0]],
+                               env=server.env)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+        first = json.loads(rec.wait_for(b"DEVICE ").rstrip(EOL)[len(b"DEVICE "):])
+        self.assertEqual(first["id"], pinned[0])
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 16000))
+        server.unload_sink("mic2")
+        time.sleep(3.0)  # lost, and some attempts to open it again
+        gone_at = harness.file_size(out)
+        time.sleep(1.0)
+        self.assertLess(harness.file_size(out) - gone_at, 3200,
+                        "another microphone was recorded while the named one was gone")
+        server.add_sink("mic2")
+        server.play(SECOND_TONE, 0.5, sink="mic2")
+        back = json.loads(rec.wait_for(b"DEVICE ", timeout=15).rstrip(EOL)[len(b"DEVICE "):])
+        self.assertEqual(back["id"], pinned[0])
+        back_at = harness.file_size(out)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > back_at + 32000))
+        rec.send(b"STOP\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual(code, 0, stderr)
+        self.assertEqual(stderr.count(LOST + EOL), 1, stderr)
+        samples = harness.check_complete_wav(out)
+        for name, part in (("before", samples[8000:(gone_at - 44) // 2 - 16000]),
+                           ("after", loud_stretch(samples[(back_at - 44) // 2:]))):
+            with self.subTest(name):
+                self.assertGreater(len(part), 8000)
+                self.assertAlmostEqual(frequency(part), SECOND_TONE, delta=15)
+
+
+@unittest.skipIf(harness.ON_WINDOWS, "the leak is the native PulseAudio back-end's")
+class LongOutage(unittest.TestCase):
+    def test_open_files_and_memory_stay_flat_while_the_server_is_gone(self):
+        server = OwnSoundServer(self)
+        server.start()
+        server.play(DEFAULT_TONE, 0)
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)], env=server.env)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 16000))
+        server.stop_players()
+        server.kill()
+        time.sleep(5.0)  # the loss is noticed and the first attempts are made
+        fds, vm = process_figures(rec.proc.pid)
+        time.sleep(55.0)  # about a hundred attempts more
+        later_fds, later_vm = process_figures(rec.proc.pid)
+        rec.send(b"STOP\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual(code, 0, stderr)
+        self.assertLessEqual(later_fds - fds, 2, "descriptors %d -> %d" % (fds, later_fds))
+        self.assertLess(later_vm - vm, 32 * 1024, "VmSize %d -> %d KiB" % (vm, later_vm))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -52,6 +52,20 @@ class OwnPulseServer:
     def kill(self):
         os.kill(self.pid(), signal.SIGKILL)
 
+    def start_frozen(self):
+        """A new server in the same place, stopped as soon as it answers: it accepts
+        connections and never answers them."""
+        old = self.pid()
+        harness.wait_until(lambda: not os.path.exists("/proc/%d" % old), 5)
+        subprocess.run(["pulseaudio", "-D", "--exit-idle-time=-1", "-n",
+                        "--load=module-null-sink sink_name=mic",
+                        "--load=module-native-protocol-unix"],
+                       env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=30)
+        if not harness.wait_until(lambda: self.pactl("info").returncode == 0, 10):
+            raise AssertionError("the test's own PulseAudio server did not start again")
+        os.kill(self.pid(), signal.SIGSTOP)
+
     def unload_source(self):
         for line in self.pactl("list", "short", "modules").stdout.decode().splitlines():
             fields = line.split("\t")
@@ -63,6 +77,7 @@ class OwnPulseServer:
     def close(self):
         harness.stop_sound(self.silence)
         try:
+            os.kill(self.pid(), signal.SIGCONT)
             os.kill(self.pid(), signal.SIGKILL)
         except (OSError, ValueError):
             pass
@@ -115,6 +130,34 @@ class AudioSystemGone(unittest.TestCase):
                 time.sleep(0.3)
                 took = stop_and_time(self, rec, out)
                 self.assertLess(took, FINAL_WITHIN, "STOPPED %.2f s after STOP" % took)
+
+
+class FrozenReopen(unittest.TestCase):
+    def test_stop_while_an_opening_waits_on_a_frozen_server(self):
+        server = OwnPulseServer()
+        self.addCleanup(server.close)
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(out)],
+                               env={"XDG_RUNTIME_DIR": server.runtime})
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 3200))
+        harness.stop_sound(server.silence)
+        server.kill()
+        server.start_frozen()  # the next opening connects and waits for an answer
+        time.sleep(2.0)
+        start = time.monotonic()
+        rec.send(b"STOP\n")
+        line = rec.wait_for(b"STOPPED", timeout=10)
+        took = time.monotonic() - start
+        self.assertEqual(line, b"STOPPED " + harness.program_path(out).encode() + EOL)
+        self.assertLess(took, FINAL_WITHIN, "STOPPED %.2f s after STOP" % took)
+        code, _, _ = rec.finish()
+        harness.check_complete_wav(out)
+        # Under Wine the opening's thread is still inside Wine's PulseAudio driver, which
+        # faults when the process's end takes the driver down: SIGSEGV after the final line.
+        if not harness.ON_WINDOWS:
+            self.assertEqual(code, 0)
 
 
 class ReleaseOrder(unittest.TestCase):
