@@ -41,6 +41,12 @@ WatchStep AdvanceDeviceWatch(DeviceWatch& watch, uint64_t frames, double now) {
   return WatchStep::Reopen;
 }
 
+void NoteBlockInWrite(DeviceWatch& watch, double now) {
+  if (!watch.lost) {
+    watch.lastFrameTime = now;
+  }
+}
+
 void NoteDeviceReopened(DeviceWatch& watch, double now) {
   watch.reopenPending = true;
   watch.reopenedAt = now;

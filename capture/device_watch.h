@@ -32,5 +32,10 @@ void StartDeviceWatch(DeviceWatch& watch, uint64_t frames, double now);
 // One look at the frames captured so far at `now`.
 WatchStep AdvanceDeviceWatch(DeviceWatch& watch, uint64_t frames, double now);
 
+// A block was inside its write at `now` (the capture gate says so): the device delivers, and
+// a write that does not return (a disk that does not answer) holds up the frame count, not
+// the microphone. No loss is counted for it while it lasts.
+void NoteBlockInWrite(DeviceWatch& watch, double now);
+
 // A device was opened again at `now`: it gets kFirstBlockSeconds before the next attempt.
 void NoteDeviceReopened(DeviceWatch& watch, double now);

@@ -56,6 +56,9 @@ void StartDeviceFollow(DeviceFollow& follow, double now) {
 }
 
 void FollowDevice(DeviceFollow& follow, double now) {
+  if (CallbackInsideGate(*follow.bridge)) {
+    NoteBlockInWrite(follow.watch, now);
+  }
   switch (AdvanceDeviceWatch(follow.watch, follow.bridge->framesCaptured.load(), now)) {
     case WatchStep::None:
       break;

@@ -39,7 +39,7 @@ void Release(std::shared_ptr<ReleaseProgress> progress, ma_device* device,
 bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
                           ma_result (*stop)(ma_device*)) {
   if (!device.initialised) {
-    CloseCaptureGate(bridge);
+    CloseCaptureGate(bridge, std::chrono::steady_clock::now() + kBlockWriteWait);
     return true;
   }
   typedef std::chrono::steady_clock Clock;
@@ -51,7 +51,7 @@ bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
   } catch (const std::system_error&) {
     // No thread to spare: release here, unbounded, rather than not at all.
     stop(&device.device);
-    CloseCaptureGate(bridge);
+    CloseCaptureGate(bridge, Clock::now() + kBlockWriteWait);
     ma_device_uninit(&device.device);
     device.initialised = false;
     return true;
@@ -60,7 +60,7 @@ bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
   // The blocks that the device still delivers while it stops belong to the take.
   progress->changed.wait_until(lock, start + kDeviceStopWait, [&] { return progress->stopped; });
   lock.unlock();
-  CloseCaptureGate(bridge);
+  CloseCaptureGate(bridge, start + kBlockWriteWait);
   lock.lock();
   const bool released = progress->changed.wait_until(lock, start + kDeviceReleaseWait,
                                                      [&] { return progress->released; });

@@ -16,9 +16,10 @@ constexpr std::chrono::milliseconds kDeviceReleaseWait(500);
 // The device is stopped (`stop`: the library's ma_device_stop, or a test's) and then
 // uninitialised on a thread of its own. The capture gate is closed once the stop has
 // returned, or kDeviceStopWait has passed: from then on no callback touches the encoder, and
-// the caller may close it. Returns true when the device was released in time; false when it
-// was abandoned to a release that has not returned (the holder then keeps its memory for ever
-// and is no longer initialised). Does nothing but close the gate when the device is not
-// initialised.
+// the caller may close it, unless a block's write holds it past kBlockWriteWait (a disk that
+// does not answer; CallbackInsideGate then says so, and the encoder is that write's). Returns true
+// when the device was released in time; false when it was abandoned to a release that has not
+// returned (the holder then keeps its memory for ever and is no longer initialised). Does nothing
+// but close the gate when the device is not initialised.
 bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
                           ma_result (*stop)(ma_device*));

@@ -212,7 +212,20 @@ struct Recording {
 static void FinishRecordingNow(void* context) {
   Recording* recording = static_cast<Recording*>(context);
   ReleaseCaptureDevice(*recording->device, *recording->bridge, recording->stopDevice);
-  recording->encoder->close();
+  CompleteRecordingFile(*recording->encoder, *recording->bridge);
+}
+
+// The recording file's disk does not answer (CompleteRecordingFile): the run's own exit code
+// and its last line, which says so instead of STOPPED.
+const int kUnansweredDiskExit = 8;
+const char* const kUnansweredDiskError =
+    "the recording file could not be completed: its disk does not answer";
+
+// Ends a run whose file was left to a write or a close that never returned: those may still
+// hold the encoder, the file and the driver's stack, so nothing may be released normally.
+[[noreturn]] static void EndAfterUnansweredDisk(int code) {
+  FinishOutputWriter();
+  EndProcessAtOnce(code);
 }
 
 int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
@@ -227,6 +240,12 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     WriteErrorLine("missing --output path");
     return 2;
   }
+
+  // Before the file exists: a signal at any later moment ends in a complete take or none.
+  StopReason& stopReason = gStopReason;
+  OpenTickWake();
+  AttachStopRequests(&stopReason);
+  InstallStopSignals();
 
   // Declared before the encoder, which writes through it until it is closed.
   LiveHeaderFiles files;
@@ -270,11 +289,6 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     return 5;
   }
 
-  StopReason& stopReason = gStopReason;
-  stopReason.store(StopValue::None);
-  OpenTickWake();
-  AttachStopRequests(&stopReason);
-  InstallStopSignals();
   Recording recording = {&device, &encoder, &bridge, calls.stopDevice};
   SetSessionEndHandler(FinishRecordingNow, &recording);
   std::thread reader;
@@ -285,9 +299,12 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     // give up, rather than let the process die with a header that was never completed.
     SetSessionEndHandler(nullptr, nullptr);
     ReleaseCaptureDevice(device, bridge, calls.stopDevice);
-    encoder.close();
+    const bool completed = CompleteRecordingFile(encoder, bridge);
     RemoveOutputFile(outputPath);
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
+    if (!completed) {
+      EndAfterUnansweredDisk(6);
+    }
     return 6;
   }
 
@@ -308,7 +325,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
     DestroyOverlay();
     SetSessionEndHandler(nullptr, nullptr);
     ReleaseCaptureDevice(device, bridge, calls.stopDevice);
-    encoder.close();
+    const bool completed = CompleteRecordingFile(encoder, bridge);
     RemoveOutputFile(outputPath);
     WriteErrorLine("capture device delivered no audio");
     FinishOutputWriter();
@@ -316,6 +333,9 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
       reader.join();
     } else {
       reader.detach();
+    }
+    if (!completed) {
+      EndAfterUnansweredDisk(7);
     }
     return 7;
   }
@@ -325,6 +345,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   if (first == FirstFrames::Arrived) {
     WriteReady();
     StartDeviceFollow(follow, SecondsNow());
+    OpenActionLines();  // a click before READY is reported now
     reason = RunMainLoop(stopReason, bridge, files, watch, follow);
   }
   const double pausedSeconds = PausedSeconds(watch.pause, SecondsNow());
@@ -332,7 +353,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   DestroyOverlay();
   SetSessionEndHandler(nullptr, nullptr);
   ReleaseCaptureDevice(device, bridge, calls.stopDevice);
-  encoder.close();
+  const bool completed = CompleteRecordingFile(encoder, bridge);
   // A reason that came from a signal or the overlay leaves the reader blocked in a read of
   // an input that stays open. It holds no lock and touches nothing but process-wide
   // atomics, so the process may end without it.
@@ -341,9 +362,21 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   } else {
     reader.detach();
   }
+  int code = 0;
   if (reason == StopValue::Cancel) {
-    RemoveCancelledRecording(outputPath);
-    WriteCancelled();
+    if (completed) {
+      RemoveCancelledRecording(outputPath);
+      WriteCancelled();
+    } else if (RemoveUnansweredRecording(outputPath)) {
+      WriteCancelled();  // as after any CANCEL: the take is gone, or the WARNING said why not
+    } else {
+      WriteErrorLine(kUnansweredDiskError);
+      code = kUnansweredDiskExit;
+    }
+  } else if (!completed) {
+    // No TAKE and no STOPPED: both would vouch for a file that is not complete.
+    WriteErrorLine(kUnansweredDiskError);
+    code = kUnansweredDiskExit;
   } else {
     ReportWriteFailureOnce(files);  // a failure in the last tick, the flush or the close
     if (watch.autoStop != AutoStop::None) {
@@ -356,10 +389,10 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   }
   FinishOutputWriter();
   SignalShutDownFinished();
-  if (device.abandoned) {
-    EndProcessAtOnce(0);  // the final line is out: nothing is left to complete
+  if (device.abandoned || !completed) {
+    EndProcessAtOnce(code);  // the final line is out: nothing is left to complete
   }
-  return 0;
+  return code;
 }
 
 int RunRecorder(int argc, char** argv) {

@@ -1,5 +1,9 @@
 #include "recorder/recording_file.h"
 
+#include "capture/capture_gate.h"
+#include "recorder/bounded_call.h"
+#include "recorder/cancel_removal.h"
+
 ma_result OpenRecordingFile(const OutputPath& path, LiveHeaderFiles& files,
                             const ma_encoder_config& config, ScopedEncoder& encoder) {
   ma_result result = OpenOutputEncoder(path, files, config, encoder.encoder);
@@ -10,4 +14,27 @@ ma_result OpenRecordingFile(const OutputPath& path, LiveHeaderFiles& files,
     RemoveOutputFile(path);
   }
   return result;
+}
+
+static void CloseEncoder(void* context) {
+  static_cast<ScopedEncoder*>(context)->close();
+}
+
+bool CompleteRecordingFile(ScopedEncoder& encoder, const CaptureBridge& bridge) {
+  if (CallbackInsideGate(bridge)) {
+    return false;
+  }
+  if (!encoder.initialised) {
+    return true;
+  }
+  return CallWithin(CloseEncoder, &encoder, kFileCompletionWait);
+}
+
+static void RemoveCancelled(void* context) {
+  RemoveCancelledRecording(*static_cast<const OutputPath*>(context));
+}
+
+bool RemoveUnansweredRecording(const OutputPath& path) {
+  return CallWithin(RemoveCancelled, const_cast<OutputPath*>(&path),
+                    kRemovalRetryTime + kFileCompletionWait);
 }

@@ -37,5 +37,5 @@ const char* UsageText() {
          "  AUTOSTOP {json}, TAKE {json}, then STOPPED PATH or CANCELLED last.\n"
          "Errors and warnings go to standard error as ERROR ... / WARNING ... lines.\n"
          "Exit codes: 0 done, 2 bad command line, 3 file, 4 device, 5 device start,\n"
-         "6 command reader, 7 no audio from the device.\n";
+         "6 command reader, 7 no audio from the device, 8 the file's disk does not answer.\n";
 }

@@ -68,4 +68,33 @@ TEST(DeviceWatch, EachLossIsCountedOnce) {
        2, "two losses");
 }
 
+TEST(DeviceWatch, ABlockStuckInItsWriteIsNoLoss) {
+  // The frame count stands still while a disk that does not answer holds the capture thread in
+  // a block's write: the microphone has not stopped.
+  struct Row {
+    double time;
+    uint64_t frames;
+    bool inWrite;  // the capture gate has a callback inside at this look
+    WatchStep step;
+  };
+  const Row rows[] = {
+      {0.5, 400, false, WatchStep::None},
+      {1.0, 400, true, WatchStep::None},
+      {2.5, 400, true, WatchStep::None},
+      {4.0, 400, true, WatchStep::None},    // three seconds in the write
+      {4.05, 800, false, WatchStep::None},  // it returned: no Back, so no new DEVICE line
+      {5.0, 800, false, WatchStep::None},
+      {5.1, 800, false, WatchStep::Lost},  // then the device itself stops: that is a loss
+  };
+  DeviceWatch watch;
+  StartDeviceWatch(watch, 0, 0.0);
+  for (const Row& row : rows) {
+    if (row.inWrite) {
+      NoteBlockInWrite(watch, row.time);
+    }
+    EXPECT_EQ(AdvanceDeviceWatch(watch, row.frames, row.time), row.step) << "at " << row.time;
+  }
+  EXPECT_EQ(watch.deviceLosses, 1);
+}
+
 }  // namespace
