@@ -192,7 +192,9 @@ class UnansweredDisk(unittest.TestCase):
         cases = [
             ("STOP", 8, None, True, "STOP: no STOPPED, which would vouch for the file"),
             ("end of input", 8, None, True, "the parent went away: the same"),
-            ("CANCEL", 0, b"CANCELLED", False, "CANCEL: the take is gone, as asked"),
+            # On Windows the write that never returns holds the file open without sharing.
+            ("CANCEL", 0, b"CANCELLED", harness.ON_WINDOWS,
+             "CANCEL: the take is deleted, or the WARNING says that it could not be"),
         ]
         if not harness.ON_WINDOWS:
             cases.append(("SIGTERM", 8, None, True, "a signal: as STOP"))
@@ -221,6 +223,8 @@ class UnansweredDisk(unittest.TestCase):
                     self.assertEqual(lines[-1], last)
                     self.assertNotIn(UNANSWERED, stderr)
                 self.assertEqual(os.path.exists(path), stays)
+                self.assertEqual(b"WARNING the recording could not be deleted" in stderr,
+                                 stays and last is not None, stderr)
 
     def test_a_close_that_never_returns_ends_the_take_with_its_own_error(self):
         out = os.path.join(harness.temp_dir(self), "take.wav")

@@ -267,6 +267,7 @@ class BeforeReady(unittest.TestCase):
         self.assertTrue(harness.wait_until(lambda: len(overlay_windows()) == 1, timeout=10),
                         "the overlay shows while the recorder waits for audio")
         left, top, _, _ = geometry(overlay_windows()[0])
+        xdotool("mousemove", 0, 0)  # a move with --sync to where the pointer is never ends
         xdotool("mousemove", "--sync", left + scaled(CONFIRM[0]), top + scaled(CONFIRM[1]),
                 "click", 1)
         time.sleep(SETTLE)

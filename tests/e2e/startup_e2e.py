@@ -169,9 +169,13 @@ class EarlySignals(unittest.TestCase):
                         lines = harness.output_lines(stdout)
                         self.assertEqual((lines[0], lines[-1]),
                                          (b"READY", b"STOPPED " + harness.program_path(out).encode()))
-                    elif proc.returncode >= 0:
-                        # Handled, but no audio came within the second that a stop waits for.
-                        self.assertEqual((proc.returncode, stdout), (7, b""), stderr)
+                    else:
+                        # Ended by the signal before the file, or handled but no audio came
+                        # within the second that a stop waits for (7). Under Wine the system's
+                        # own Ctrl-C handling before the recorder's ends the process with 0.
+                        self.assertEqual(stdout, b"", "READY, but no take")
+                        ended = (-number, 7, 0) if harness.ON_WINDOWS else (-number, 7)
+                        self.assertIn(proc.returncode, ended, stderr)
 
 
 @unittest.skipUnless(harness.ON_WINDOWS, "the Windows executable's imports")

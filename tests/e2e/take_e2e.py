@@ -98,7 +98,8 @@ def frequency_steps(samples, threshold=30.0):
             if steps and i * WINDOW - steps[-1][0] <= 3 * WINDOW:
                 continue
             before, after = freqs[max(0, i - 2)], freqs[min(len(freqs) - 1, i + 2)]
-            steps.append((i * WINDOW, after - before))
+            # Less what the sweep itself rose over the four windows between the two.
+            steps.append((i * WINDOW, after - before - SWEEP_RATE * 4 * WINDOW / RATE))
     return steps
 
 
