@@ -17,11 +17,17 @@ void LeaveCaptureGate(CaptureBridge& bridge) {
   bridge.callbacksInside.fetch_sub(1);
 }
 
-void CloseCaptureGate(CaptureBridge& bridge) {
+bool CloseCaptureGate(CaptureBridge& bridge, std::chrono::steady_clock::time_point deadline) {
   bridge.closed.store(true);
+  // A block's copy takes far less than a millisecond: polling at that pace costs nothing, and
+  // a callback that never leaves costs no processor time either.
   while (bridge.callbacksInside.load() != 0) {
-    std::this_thread::yield();
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return true;
 }
 
 void OpenCaptureGate(CaptureBridge& bridge) {

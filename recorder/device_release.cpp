@@ -49,7 +49,7 @@ void Release(std::shared_ptr<ReleaseProgress> progress, ma_device* device,
 bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
                           ma_result (*stop)(ma_device*)) {
   if (!device.initialised) {
-    CloseCaptureGate(bridge);
+    CloseCaptureGate(bridge, std::chrono::steady_clock::now() + kBlockWriteWait);
     device.close();
     return true;
   }
@@ -62,7 +62,7 @@ bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
   } catch (const std::system_error&) {
     // No thread to spare: release here, unbounded, rather than not at all.
     stop(device.device);
-    CloseCaptureGate(bridge);
+    CloseCaptureGate(bridge, Clock::now() + kBlockWriteWait);
     device.close();
     return true;
   }
@@ -74,7 +74,7 @@ bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
   // The blocks that the device still delivers while it stops belong to the take.
   progress->changed.wait_until(lock, start + kDeviceStopWait, [&] { return progress->stopped; });
   lock.unlock();
-  CloseCaptureGate(bridge);
+  CloseCaptureGate(bridge, start + kBlockWriteWait);
   lock.lock();
   const bool released = progress->changed.wait_until(lock, start + kDeviceReleaseWait,
                                                      [&] { return progress->released; });

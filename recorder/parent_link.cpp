@@ -40,8 +40,31 @@ void WriteLevel(int32_t level) {
   PostOutputLine(FormatLevelLine(level), true);
 }
 
+// Main thread only, as the overlay's clicks and READY are.
+static bool gActionLinesOpen = false;
+static const char* gHeldAction = nullptr;
+
 void WriteAction(const char* name) {
+  if (!gActionLinesOpen) {
+    if (gHeldAction == nullptr) {
+      gHeldAction = name;
+    }
+    return;
+  }
   WriteOutput("ACTION ", name);
+}
+
+void CloseActionLines() {
+  gActionLinesOpen = false;
+  gHeldAction = nullptr;
+}
+
+void OpenActionLines() {
+  gActionLinesOpen = true;
+  if (gHeldAction != nullptr) {
+    WriteOutput("ACTION ", gHeldAction);
+    gHeldAction = nullptr;
+  }
 }
 
 void WritePauseAnswer(bool paused) {

@@ -22,7 +22,14 @@ int WriteQueryAnswer(const std::string& text);
 
 void WriteReady();
 void WriteLevel(int32_t level);
+// Before OpenActionLines the first action is held, not written: no line may come before
+// READY. It is dropped when READY never comes.
 void WriteAction(const char* name);
+// READY and its DEVICE line are out: writes the held action, and every later one at once.
+void OpenActionLines();
+// A take begins: its actions are held again until its READY, and one held for an earlier
+// take is dropped.
+void CloseActionLines();
 void WritePauseAnswer(bool paused);         // "PAUSED" or "RESUMED"
 void WriteAutoStop(const char* reason);     // AUTOSTOP {"reason": "<reason>"}
 void WriteTake(const std::string& line);    // the TAKE line, line feed included

@@ -37,6 +37,7 @@
 #include "recorder/scoped_audio.h"
 #include "recorder/stop_reason.h"
 #include "recorder/stop_request.h"
+#include "recorder/take_writer.h"
 #include "recorder/tick_wait.h"
 #include "recorder/usage.h"
 #include "recorder/write_failure_notice.h"
@@ -112,6 +113,7 @@ struct Take {
   uint64_t prerollFrames;  // at the head of the file
   bool pauseAsked;         // a session's PAUSE awaits its RESUME
   StopValue reason;
+  std::shared_ptr<TakeWriter> writer;  // feeds the file from the ring, from `at` on
   double noAudioAt;  // when the wait for its first audio gives up, the device's opening included
 };
 
@@ -127,10 +129,8 @@ static void FinishRecordingNow(void* context) {
   SessionEnd* end = static_cast<SessionEnd*>(context);
   Session& session = *end->session;
   ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
-  if (end->take != nullptr) {
-    FeedTakeFromRing(*session.bridge, end->take->at);
-    session.bridge->encoder = nullptr;  // the ticks that still come write nothing more
-    end->take->encoder.close();
+  if (end->take != nullptr && end->take->writer) {
+    FinishTakeWriter(*end->take->writer, kFileCompletionWait, end->take->at);
   }
 }
 
@@ -223,13 +223,13 @@ static StopValue RunMainLoop(Session& session, Take& take) {
     PumpSessionInputs(session, take);
     const StopValue reason = take.stop->load();
     if (reason != StopValue::None) {
-      FeedTakeFromRing(bridge, take.at);
+      FeedTakeHereIfNeeded(*take.writer);
       AnswerPauseCommands(bridge, take.watch);  // a PAUSE read before the STOP is answered first
       return reason;
     }
     PumpWindowMessages();
     FollowDevice(session.follow, SecondsNow());
-    FeedTakeFromRing(bridge, take.at);
+    FeedTakeHereIfNeeded(*take.writer);
     ReportWriteFailureOnce(take.files);
     AnswerPauseCommands(bridge, take.watch);
     if (WatchTake(*take.stop, bridge, take.watch)) {
@@ -264,8 +264,8 @@ static FirstFrames WaitForFirstFrames(Session& session, Take& take) {
   bool requestSeen = false;
   for (;;) {
     PumpSessionInputs(session, take);
-    FeedTakeFromRing(*session.bridge, take.at);
-    if (take.at > start) {
+    FeedTakeHereIfNeeded(*take.writer);
+    if (TakeWriterPosition(*take.writer) > start) {
       return FirstFrames::Arrived;
     }
     const StopValue reason = take.stop->load();
@@ -516,15 +516,44 @@ static void BeginTake(Session& session, Take& take) {
   take.at = BeginRingTake(session.bridge->ring, preroll, session.keptUpTo);
   take.prerollFrames = cold ? 0 : session.bridge->ring.written.load() - take.at;
   ResetWriteFailureNotice();
+  CloseActionLines();  // no ACTION before this take's READY
+  take.writer = StartTakeWriter(*session.bridge, take.at, take.encoder);
   gSessionEnd.take = &take;
 }
 
-// Closes the take's file; the ring holds the latest audio again, for the next pre-roll.
-static void CloseTakeFile(Session& session, Take& take) {
+// Completes the take's file with what the ring still holds; the ring then holds the latest
+// audio again, for the next pre-roll. False when the file's disk did not answer: the writer
+// keeps the take's file, encoder and ring position for good (EndOnUnansweredDisk).
+static bool CloseTakeFile(Session& session, Take& take) {
+  gSessionEnd.take = nullptr;
+  if (!FinishTakeWriter(*take.writer, kFileCompletionWait, take.at)) {
+    return false;
+  }
   EndRingTake(session.bridge->ring);
   session.bridge->encoder = nullptr;
-  take.encoder.close();
-  gSessionEnd.take = nullptr;
+  return true;
+}
+
+// The recording file's disk does not answer: the run's own exit code and its last line,
+// which says so instead of STOPPED.
+const int kUnansweredDiskExit = 8;
+const char* const kUnansweredDiskError =
+    "the recording file could not be completed: its disk does not answer";
+
+// Ends the run whose take's file was left to a write or a close that never returned: they
+// still hold the take's encoder, its file and its ring position, so nothing of it may be
+// released. A CANCEL still deletes the file when the system can, as asked.
+[[noreturn]] static void EndOnUnansweredDisk(const Session& session, const Take& take) {
+  int code = kUnansweredDiskExit;
+  if (take.reason == StopValue::Cancel && RemoveUnansweredRecording(take.path)) {
+    WriteCancelled();  // the take is gone, or the deletion WARNING said why not
+    code = session.many ? kUnansweredDiskExit : 0;
+  }
+  if (code != 0) {
+    WriteErrorLine(kUnansweredDiskError);  // no TAKE and no STOPPED: the file is not complete
+  }
+  FinishOutputWriter();
+  EndProcessAtOnce(code);
 }
 
 // The overlay goes with the take; a session keeps its hidden listener.
@@ -561,7 +590,10 @@ static int RecordTake(Session& session, Take& take) {
   if (first == FirstFrames::NoAudio) {
     // Nothing came: no READY, and no recording to keep.
     HideTakeOverlay(session);
-    CloseTakeFile(session, take);
+    if (!CloseTakeFile(session, take)) {
+      take.reason = StopValue::Cancel;  // nothing of it was to be kept
+      EndOnUnansweredDisk(session, take);
+    }
     RemoveOutputFile(take.path);
     return FailTake(session, "capture device delivered no audio", 7);
   }
@@ -571,6 +603,7 @@ static int RecordTake(Session& session, Take& take) {
     session.follow.encoder = &take.encoder;
     session.follow.quiet = false;
     StartDeviceFollow(session.follow, SecondsNow());  // its watch's deviceLosses: the gaps
+    OpenActionLines();                                // a click before READY is reported now
     if (session.many) {
       ShowTakeOverlay(session, true);  // after READY: the first words are already kept
     }
@@ -589,9 +622,10 @@ static void CloseTake(Session& session, Take& take, bool releaseDevice) {
     // The blocks that the device still delivers while it stops belong to the take.
     ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
   }
-  FeedTakeFromRing(*session.bridge, take.at);
+  if (!CloseTakeFile(session, take)) {
+    EndOnUnansweredDisk(session, take);
+  }
   session.keptUpTo = take.at;  // a cancelled take's audio is no later take's pre-roll either
-  CloseTakeFile(session, take);
   session.follow.encoder = nullptr;
   session.follow.quiet = true;
   const uint32_t gaps = static_cast<uint32_t>(session.follow.watch.deviceLosses);

@@ -1,5 +1,9 @@
 #include "recorder/recording_file.h"
 
+#include "recorder/bounded_call.h"
+#include "recorder/cancel_removal.h"
+#include "recorder/take_writer.h"
+
 ma_result OpenRecordingFile(const OutputPath& path, LiveHeaderFiles& files,
                             const ma_encoder_config& config, ScopedEncoder& encoder) {
   ma_result result = OpenOutputEncoder(path, files, config, encoder.encoder);
@@ -10,4 +14,13 @@ ma_result OpenRecordingFile(const OutputPath& path, LiveHeaderFiles& files,
     RemoveOutputFile(path);
   }
   return result;
+}
+
+static void RemoveCancelled(void* context) {
+  RemoveCancelledRecording(*static_cast<const OutputPath*>(context));
+}
+
+bool RemoveUnansweredRecording(const OutputPath& path) {
+  return CallWithin(RemoveCancelled, const_cast<OutputPath*>(&path),
+                    kRemovalRetryTime + kFileCompletionWait);
 }

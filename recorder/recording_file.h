@@ -13,3 +13,8 @@
 // holder's flag; returns the library's result.
 ma_result OpenRecordingFile(const OutputPath& path, LiveHeaderFiles& files,
                             const ma_encoder_config& config, ScopedEncoder& encoder);
+
+// Deletes a cancelled take whose disk did not answer (RemoveCancelledRecording, with its
+// retries and its warning), waiting for it a bounded time. False when the deletion did not
+// return either.
+bool RemoveUnansweredRecording(const OutputPath& path);

@@ -45,5 +45,5 @@ const char* UsageText() {
          "  after START: the take did not start, a WARNING says why).\n"
          "Errors and warnings go to standard error as ERROR ... / WARNING ... lines.\n"
          "Exit codes: 0 done, 1 answer not written, 2 bad command line, 3 file, 4 device,\n"
-         "5 device start, 6 command reader, 7 no audio from the device.\n";
+         "5 device start, 6 command reader, 7 no audio, 8 the file's disk does not answer.\n";
 }

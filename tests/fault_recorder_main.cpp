@@ -7,6 +7,8 @@
 //                          the file fails as on a full disk (rewrites of the header do not),
 //                          and the stop waits a few blocks' time before it goes on
 //   --fail-close           the file's final flush and close reports a failure
+//   --hang-close           the file's final flush and close never returns (its disk does not
+//                          answer any more)
 //   --fast-capture         the test back-end (fast_capture_backend.h) instead of the system's
 //   --show-paused          the overlay shows the take as paused from the start
 // CODE must lie in the result type's range (-512 to 511).
@@ -27,6 +29,7 @@ static ma_result gStartResult = MA_SUCCESS;
 static bool gHangStop = false;
 static bool gFullAtStop = false;
 static bool gFailClose = false;
+static bool gHangClose = false;
 static bool gFastCapture = false;
 static std::atomic<bool> gFull(false);
 
@@ -73,6 +76,9 @@ static ma_result OnOpenW(ma_vfs*, const wchar_t* path, ma_uint32 mode, ma_vfs_fi
   return ma_vfs_open_w(System(), path, mode, file);
 }
 static ma_result OnClose(ma_vfs*, ma_vfs_file file) {
+  while (gHangClose) {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   const ma_result result = ma_vfs_close(System(), file);
   return gFailClose ? MA_IO_ERROR : result;
 }
@@ -113,6 +119,8 @@ int main(int argc, char** argv) {
       gFullAtStop = true;
     } else if (std::strcmp(argv[i], "--fail-close") == 0) {
       gFailClose = true;
+    } else if (std::strcmp(argv[i], "--hang-close") == 0) {
+      gHangClose = true;
     } else if (std::strcmp(argv[i], "--fast-capture") == 0) {
       gFastCapture = true;
     } else if (std::strcmp(argv[i], "--show-paused") == 0) {

@@ -166,6 +166,81 @@ class FullDisk(unittest.TestCase):
                 harness.check_complete_wav(out)
 
 
+UNANSWERED = b"ERROR the recording file could not be completed: its disk does not answer"
+MICROPHONE_LOST = b"WARNING the microphone stopped"
+
+
+def stalled_file(test):
+    """A path whose writes stop returning after its first 4 KB, as on a network share or a USB
+    drive that no longer answers: a FIFO that the test holds open and never reads. Returns
+    (path, the test's descriptor)."""
+    path = os.path.join(harness.temp_dir(test), "take.wav")
+    os.mkfifo(path)
+    # Read and write: the open does not wait for a reader, and the recorder's then finds one.
+    fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)
+    test.addCleanup(os.close, fd)
+    fcntl.fcntl(fd, F_SETPIPE_SZ, 4096)
+    return path, fd
+
+
+class UnansweredDisk(unittest.TestCase):
+    """A file whose disk stops answering: the take ends all the same, with its own error."""
+
+    def test_a_write_that_never_returns_ends_the_take_with_its_own_error(self):
+        # (how the take is ended, exit code, the last line on standard output, whether the
+        # file is left, why)
+        cases = [
+            ("STOP", 8, None, True, "STOP: no STOPPED, which would vouch for the file"),
+            ("end of input", 8, None, True, "the parent went away: the same"),
+            # On Windows the write that never returns holds the file open without sharing.
+            ("CANCEL", 0, b"CANCELLED", harness.ON_WINDOWS,
+             "CANCEL: the take is deleted, or the WARNING says that it could not be"),
+        ]
+        if not harness.ON_WINDOWS:
+            cases.append(("SIGTERM", 8, None, True, "a signal: as STOP"))
+        for how, code, last, stays, why in cases:
+            with self.subTest(why):
+                path, _ = stalled_file(self)
+                rec = start(self, path)
+                # Well past the second after which a device that delivers nothing counts as
+                # lost: the frame count stands still all this time.
+                time.sleep(2.5)
+                self.assertIsNone(rec.proc.poll())
+                if how == "SIGTERM":
+                    rec.proc.send_signal(signal.SIGTERM)
+                elif how != "end of input":
+                    rec.send(how.encode() + b"\n")
+                got, stdout, stderr = rec.finish()
+                lines = harness.output_lines(stdout)
+                self.assertEqual(got, code, stderr)
+                self.assertEqual(lines[0], b"READY")
+                self.assertNotIn(MICROPHONE_LOST, stderr, "the microphone never stopped")
+                if last is None:
+                    self.assertTrue(stderr.endswith(UNANSWERED + EOL), stderr)
+                    self.assertFalse([line for line in lines
+                                      if line.startswith((b"STOPPED", b"TAKE"))], lines[-3:])
+                else:
+                    self.assertEqual(lines[-1], last)
+                    self.assertNotIn(UNANSWERED, stderr)
+                self.assertEqual(os.path.exists(path), stays)
+                self.assertEqual(b"WARNING the recording could not be deleted" in stderr,
+                                 stays and last is not None, stderr)
+
+    def test_a_close_that_never_returns_ends_the_take_with_its_own_error(self):
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--hang-close", "--output", harness.program_path(out)],
+                               exe=harness.FAULT_EXE)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 3200))
+        rec.send(b"STOP\n")
+        code, stdout, stderr = rec.finish()
+        self.assertEqual(code, 8, stderr)
+        self.assertEqual(stderr, harness.WARNING + EOL + UNANSWERED + EOL)
+        self.assertFalse(stdout.endswith(
+            b"STOPPED " + harness.program_path(out).encode() + EOL), stdout[-80:])
+
+
 class Signals(unittest.TestCase):
     def test_the_usual_signals_finish_the_take_as_stop_does(self):
         # Under Wine only SIGINT reaches the program (as Ctrl-C); the others end Wine itself.

@@ -8,6 +8,7 @@ origin plus that point. Points are given for the overlay at 96 DPI; on a scaled 
 (ORLENDA_DPI) each is clicked at its scaled place, where the scaled layout puts it.
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -240,6 +241,66 @@ class OverlayWindow(unittest.TestCase):
         code, stdout, _ = live.stop()
         self.assertEqual(code, 0)
         self.assertEqual(action_lines(stdout), [b"ACTION CANCEL"])
+
+
+def deaf_source():
+    """The id of the test services' source that delivers nothing while its sink is suspended."""
+    code, stdout, stderr = harness.run(["--list-devices"])
+    if code != 0:
+        raise AssertionError("--list-devices: exit %d, %r" % (code, stderr))
+    for line in harness.output_lines(stdout):
+        device = json.loads(line.decode("utf-8"))
+        if device["name"] == "Monitor of Stummes Mikrofon":
+            return device["id"]
+    raise AssertionError("no deaf source among %r" % stdout)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X display")
+class BeforeReady(unittest.TestCase):
+    def click_before_ready(self, audio):
+        """Records from the deaf source, clicks confirm while the recorder waits for its first
+        audio, then plays into it when `audio`; returns (exit code, stdout, stderr)."""
+        path = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", harness.program_path(path), "--device",
+                                deaf_source()], display=True)
+        self.addCleanup(rec.kill)
+        self.assertTrue(harness.wait_until(lambda: len(overlay_windows()) == 1, timeout=10),
+                        "the overlay shows while the recorder waits for audio")
+        left, top, _, _ = geometry(overlay_windows()[0])
+        xdotool("mousemove", 0, 0)  # a move with --sync to where the pointer is never ends
+        xdotool("mousemove", "--sync", left + scaled(CONFIRM[0]), top + scaled(CONFIRM[1]),
+                "click", 1)
+        time.sleep(SETTLE)
+        if not audio:
+            rec.proc.wait(timeout=20)  # the 5 s without audio; standard input stays open
+            return rec.finish()
+        subprocess.run(["pactl", "suspend-sink", "deaf", "0"], check=True)
+        self.addCleanup(subprocess.run, ["pactl", "suspend-sink", "deaf", "1"], check=True)
+        tone = subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", "deaf", "synth", "10",
+                                 "sine", "440", "vol", "0.5"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(harness.stop_sound, tone)
+        line = rec.next_line(timeout=20)
+        if line is not None:
+            rec.send(b"STOP\n")
+        result = rec.finish()
+        harness.stop_sound(tone)
+        subprocess.run(["pactl", "suspend-sink", "deaf", "1"], check=True)
+        return result
+
+    def test_a_click_before_ready_is_written_after_it_or_not_at_all(self):
+        code, stdout, _ = self.click_before_ready(audio=False)
+        self.assertEqual((code, stdout), (7, b""), "READY never came, and no line before it")
+        for attempt in range(3):
+            code, stdout, stderr = self.click_before_ready(audio=True)
+            if code != 7:  # not a machine so slow that the 5 s for the first audio ran out
+                break
+        self.assertEqual(code, 0, stderr)
+        lines = harness.output_lines(stdout)
+        self.assertEqual(lines[0], b"READY")
+        self.assertRegex(lines[1], harness.DEVICE)
+        self.assertEqual(lines[2], b"ACTION STOP", "the held click, once READY is out")
+        self.assertEqual(action_lines(stdout), [b"ACTION STOP"])
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X display")

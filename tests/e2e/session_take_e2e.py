@@ -3,6 +3,7 @@ file, the seam to the live audio, release and arm, and the takes that cannot sta
 
 import array
 import json
+import math
 import os
 import signal
 import sys
@@ -11,9 +12,27 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from take_e2e import PAUSE_TONE_HZ, phase_jumps  # noqa: E402
 
 EOL = harness.EOL
+
+# The seam's tone: a block lost or doubled at the seam (160 or 400 samples) would hold a
+# whole number of periods of a 1000 Hz tone and leave no trace; this one moves by 5/16 of a
+# period with each 160 samples.
+SEAM_TONE_HZ = 1031.25
+
+
+def phase_jumps(samples, hz, threshold=2500):
+    """Where a steady sine of hz breaks: a sine's every sample is 2 cos(w) times the one
+    before less the one before that; the places where that misses by more than threshold,
+    counted once per 10 ms."""
+    k = 2.0 * math.cos(2.0 * math.pi * hz / RATE)
+    jumps, last = [], -RATE
+    for i in range(2, len(samples)):
+        if abs(samples[i] - k * samples[i - 1] + samples[i - 2]) > threshold:
+            if i - last > RATE // 100:
+                jumps.append(i)
+            last = i
+    return jumps
 RATE = 16000
 
 
@@ -92,7 +111,7 @@ class SessionTakes(unittest.TestCase):
 
     def test_a_tone_across_the_seam_keeps_its_phase(self):
         rec = self.open_session()
-        tone = harness.play_tone_now(4, 0.5, PAUSE_TONE_HZ)
+        tone = harness.play_tone_now(4, 0.5, SEAM_TONE_HZ)
         self.addCleanup(harness.stop_sound, tone)
         time.sleep(0.8)
         self.start(rec, "seam.wav")
@@ -101,7 +120,7 @@ class SessionTakes(unittest.TestCase):
         samples = samples_of(self.path("seam.wav"))
         seam = int(take["preroll"] * RATE)
         self.assertGreater(seam, RATE // 4)
-        jumps = phase_jumps(samples[RATE // 50:], PAUSE_TONE_HZ)  # past the tone's own start
+        jumps = phase_jumps(samples[RATE // 50:], SEAM_TONE_HZ)  # past the tone's own start
         if harness.ON_WINDOWS:
             # Wine's audio path itself breaks a steady tone now and then; the seam must not.
             jumps = [j for j in jumps if abs(j + RATE // 50 - seam) < RATE // 10]

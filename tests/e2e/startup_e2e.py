@@ -4,8 +4,10 @@ failures through orlenda-fault-recorder, and what the Windows executable links a
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -133,6 +135,47 @@ class CaptureDevice(unittest.TestCase):
         self.assertEqual(stderr, harness.WARNING + EOL)
         self.assertTrue(stdout.endswith(b"STOPPED " + harness.program_path(out).encode() + EOL))
         harness.check_complete_wav(out)
+
+
+class EarlySignals(unittest.TestCase):
+    # Natively the file is created some 5 to 15 ms after the start; under Wine, where only SIGINT
+    # reaches the program (as Ctrl-C) and Wine's own start comes first, far later.
+    MOMENTS = [i * (0.04 if harness.ON_WINDOWS else 0.0025) for i in range(21)]
+    SIGNALS = [signal.SIGINT] if harness.ON_WINDOWS else [signal.SIGTERM, signal.SIGINT,
+                                                          signal.SIGHUP]
+
+    def test_a_signal_at_any_moment_of_the_start_leaves_a_complete_take_or_no_file(self):
+        # Which of the two comes depends on the moment and on the machine's speed; a file that
+        # is there but no complete WAV (a 0- or 44-byte one) never may.
+        folder = harness.temp_dir(self)
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        for number in self.SIGNALS:
+            for at in self.MOMENTS:
+                with self.subTest(signal=number, moment=at):
+                    out = os.path.join(folder, "take-%d-%d.wav" % (number, at * 10000))
+                    proc = subprocess.Popen(harness.command(["--output", harness.program_path(out)]),
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, env=env)
+                    self.addCleanup(lambda p=proc: p.poll() is None and (p.kill(), p.wait()))
+                    time.sleep(at)
+                    proc.send_signal(number)
+                    proc.wait(timeout=20)  # standard input stays open: the signal ends it
+                    stdout, stderr = proc.communicate()
+                    harness.check_no_sanitizer_report(stderr)
+                    if os.path.exists(out):
+                        harness.check_complete_wav(out)
+                        self.assertEqual(proc.returncode, 0, stderr)
+                        lines = harness.output_lines(stdout)
+                        self.assertEqual((lines[0], lines[-1]),
+                                         (b"READY", b"STOPPED " + harness.program_path(out).encode()))
+                    else:
+                        # Ended by the signal before the file, or handled but no audio came
+                        # within the second that a stop waits for (7). Under Wine the system's
+                        # own Ctrl-C handling before the recorder's ends the process with 0.
+                        self.assertEqual(stdout, b"", "READY, but no take")
+                        ended = (-number, 7, 0) if harness.ON_WINDOWS else (-number, 7)
+                        self.assertIn(proc.returncode, ended, stderr)
 
 
 @unittest.skipUnless(harness.ON_WINDOWS, "the Windows executable's imports")

@@ -65,24 +65,42 @@ def play_file(path):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-# The paused tone's frequency: a pause drops whole blocks (160 or 400 samples), which hold a
-# whole number of periods of a 1000 Hz tone, so its phase would go on as if nothing was cut;
-# this one moves by 5/16 of a period with each 160 samples dropped.
-PAUSE_TONE_HZ = 1031.25
+# The paused tone: a sweep that rises by a fixed number of hertz each second, so that the audio
+# on either side of the join differs in frequency by that rate times the time left out. A
+# steady tone would hide the join whenever the pause holds a whole number of its periods.
+SWEEP_FROM, SWEEP_TO, SWEEP_SECONDS = 500, 3500, 30
+SWEEP_RATE = (SWEEP_TO - SWEEP_FROM) / SWEEP_SECONDS  # Hz per second
+WINDOW = 160  # samples: 10 ms, over which the sweep moves by 1 Hz
 
 
-def phase_jumps(samples, hz, threshold=2500):
-    """Where a steady sine of hz breaks: a sine's every sample is 2 cos(w) times the one
-    before less the one before that; the places where that misses by more than threshold,
-    counted once per 10 ms."""
-    k = 2.0 * math.cos(2.0 * math.pi * hz / RATE)
-    jumps, last = [], -RATE
-    for i in range(2, len(samples)):
-        if abs(samples[i] - k * samples[i - 1] + samples[i - 2]) > threshold:
-            if i - last > RATE // 100:
-                jumps.append(i)
-            last = i
-    return jumps
+def window_frequencies(samples):
+    """The frequency of the sine in each window of WINDOW samples, in Hz: the least-squares fit
+    of a sine's recurrence, x[n] + x[n - 2] = 2 cos(w) x[n - 1]. A window across a break in
+    the sine is fitted badly: the median of each three neighbours passes over it."""
+    fitted = []
+    for start in range(0, len(samples) - WINDOW + 1, WINDOW):
+        x = samples[start:start + WINDOW]
+        num = sum(x[i - 1] * (x[i] + x[i - 2]) for i in range(2, WINDOW))
+        den = sum(x[i - 1] * x[i - 1] for i in range(2, WINDOW))
+        c = max(-1.0, min(1.0, num / (2.0 * den))) if den else 1.0
+        fitted.append(math.acos(c) * RATE / (2.0 * math.pi))
+    return [sorted(fitted[max(0, i - 1):i + 2])[len(fitted[max(0, i - 1):i + 2]) // 2]
+            for i in range(len(fitted))]
+
+
+def frequency_steps(samples, threshold=30.0):
+    """(sample index, step in Hz) of each place where the swept sine's frequency jumps by more
+    than threshold from one window to the next (neighbouring windows count once)."""
+    freqs = window_frequencies(samples)
+    steps = []
+    for i in range(1, len(freqs)):
+        if abs(freqs[i] - freqs[i - 1]) > threshold:
+            if steps and i * WINDOW - steps[-1][0] <= 3 * WINDOW:
+                continue
+            before, after = freqs[max(0, i - 2)], freqs[min(len(freqs) - 1, i + 2)]
+            # Less what the sweep itself rose over the four windows between the two.
+            steps.append((i * WINDOW, after - before - SWEEP_RATE * 4 * WINDOW / RATE))
+    return steps
 
 
 class Take(unittest.TestCase):
@@ -245,20 +263,25 @@ class Take(unittest.TestCase):
         self.assertFalse([line for line in lines if line.startswith(b"AUTOSTOP")], lines)
 
     def test_a_pause_leaves_its_seconds_out_of_the_file(self):
-        tone = harness.play_tone(30, volume=0.5, frequency=PAUSE_TONE_HZ)
+        tone = harness.play_tone(SWEEP_SECONDS, volume=0.5,
+                                 frequency="%d:%d" % (SWEEP_FROM, SWEEP_TO))
         self.addCleanup(harness.stop_sound, tone)
         started = time.monotonic()
         rec = self.start(["--max-seconds", "30"])
         self.grow(1.0)
+        pause_sent = time.monotonic()
         rec.send(b"PAUSE\n")
         rec.wait_for(b"PAUSED", timeout=5)
+        paused_seen = time.monotonic()
         paused_at = harness.file_size(self.out)
         join = (paused_at - 44) // 2
         time.sleep(1.0)
         self.assertLess(harness.file_size(self.out) - paused_at, 0.1 * 2 * RATE,
                         "the file grew while paused")
+        resume_sent = time.monotonic()
         rec.send(b"PAUSE\nRESUME\n")  # the repeated PAUSE gets no answer
         rec.wait_for(b"RESUMED", timeout=5)
+        resumed_seen = time.monotonic()
         self.grow(1.0)
         lines, _ = self.stop(rec)
         wall = time.monotonic() - started
@@ -266,18 +289,25 @@ class Take(unittest.TestCase):
         take = take_of(lines)
         self.assertEqual([line for line in lines if line in (b"PAUSED", b"RESUMED")],
                          [b"PAUSED", b"RESUMED"])
-        self.assertAlmostEqual(take["paused"], 1.0, delta=0.3)
+        # The pause began after PAUSE was sent and before PAUSED arrived, and ended likewise:
+        # bounds that hold however slowly the machine answers (three decimals: 1 ms of slack).
+        self.assertGreater(take["paused"], resume_sent - paused_seen - 0.001)
+        self.assertLess(take["paused"], resumed_seen - pause_sent + 0.001)
         self.assertAlmostEqual(take["seconds"], len(samples) / RATE, delta=BLOCK)
         self.assertLess(take["seconds"] + take["paused"], wall)
         loud = sound_bounds(samples, 3000)
         first = int(loud[0] * RATE) + 800
-        jumps = [first + at for at in phase_jumps(samples[first:int(loud[1] * RATE) - 800],
-                                                  PAUSE_TONE_HZ)]
-        # One jump, where the file stood when PAUSED came (the file grows with each block). Under
-        # Wine the audio path itself breaks a steady tone now and then: one more may come.
-        at_join = [at for at in jumps if abs(at - join) < 0.03 * RATE]
-        self.assertEqual(len(at_join), 1, "jumps %r, the join at %d" % (jumps, join))
-        self.assertLessEqual(len(jumps) - len(at_join), 1 if harness.ON_WINDOWS else 0, jumps)
+        steps = [(first + at, step) for at, step in
+                 frequency_steps(samples[first:int(loud[1] * RATE) - 800])]
+        # One step, where the file stood when PAUSED came (the file grows with each block), by
+        # as much as the sweep rose meanwhile: the time left out is the time paused.
+        self.assertEqual(len(steps), 1, "steps %r, the join at %d" % (steps, join))
+        at, step = steps[0]
+        self.assertLess(abs(at - join), 0.03 * RATE, "steps %r, the join at %d" % (steps, join))
+        # Blocks are held back for the pause as they are handed over, a little after they were
+        # captured: the time left out follows the time paused within that delay.
+        self.assertAlmostEqual(step / SWEEP_RATE, take["paused"], delta=0.25,
+                               msg="the audio left out at the join")
 
     def test_no_level_lines_while_paused(self):
         noise = harness.play_noise(30)
