@@ -28,6 +28,14 @@ class OwnPulseServer:
         os.chmod(self.runtime, 0o700)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
         self.env.pop("PULSE_SERVER", None)
+        self.start_server()
+        self.pactl("set-default-source", "mic.monitor")
+        self.pactl("set-default-sink", "mic")
+        self.silence = subprocess.Popen(
+            ["sox", "-q", "-n", "-t", "pulseaudio", "mic", "synth", "600", "sine", "1000",
+             "vol", "0"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def start_server(self):
         subprocess.run(["pulseaudio", "-D", "--exit-idle-time=-1", "-n",
                         "--load=module-null-sink sink_name=mic",
                         "--load=module-native-protocol-unix"],
@@ -35,11 +43,6 @@ class OwnPulseServer:
                        stderr=subprocess.DEVNULL, check=True, timeout=30)
         if not harness.wait_until(lambda: self.pactl("info").returncode == 0, 10):
             raise AssertionError("the test's own PulseAudio server did not start")
-        self.pactl("set-default-source", "mic.monitor")
-        self.pactl("set-default-sink", "mic")
-        self.silence = subprocess.Popen(
-            ["sox", "-q", "-n", "-t", "pulseaudio", "mic", "synth", "600", "sine", "1000",
-             "vol", "0"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def pactl(self, *args):
         return subprocess.run(["pactl"] + list(args), env=self.env, capture_output=True,
@@ -57,13 +60,7 @@ class OwnPulseServer:
         connections and never answers them."""
         old = self.pid()
         harness.wait_until(lambda: not os.path.exists("/proc/%d" % old), 5)
-        subprocess.run(["pulseaudio", "-D", "--exit-idle-time=-1", "-n",
-                        "--load=module-null-sink sink_name=mic",
-                        "--load=module-native-protocol-unix"],
-                       env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True, timeout=30)
-        if not harness.wait_until(lambda: self.pactl("info").returncode == 0, 10):
-            raise AssertionError("the test's own PulseAudio server did not start again")
+        self.start_server()
         os.kill(self.pid(), signal.SIGSTOP)
 
     def unload_source(self):
