@@ -4,7 +4,10 @@ build under Wine):
   - armed CPU: a session armed with no take, and the capture floor (the audio library alone
     at the same configuration, writing the library's WAV encoder), run side by side for
     --armed-seconds; CPU per minute of each and their ratio against 1.1x (PASS/MISS);
-  - START -> READY over the takes of the soak: p50 and p95 (native target: p95 <= 10 ms);
+  - START -> READY over the takes of the soak: p50 and p95 (native target: p95 <= 10 ms).
+    Each START comes --gap seconds after ARMED, as a user's next take comes: a START right
+    after a take finds the pre-roll empty (the ring never holds what the last file holds),
+    and its READY then waits for the device's next block;
   - the soak: --takes takes in one session (START, READY, a short hold, STOP, STOPPED,
     ARMED); resident memory and open files (/proc/PID/fd: under Wine, of the Wine process
     that runs the program) at the 10th take and at the last, flat or not.
@@ -122,13 +125,14 @@ def armed_cpu(build, seconds):
     return used[0] / minutes, used[1] / minutes
 
 
-def takes(build, count, hold):
+def takes(build, count, hold, gap):
     """START -> READY of each take in ms, and (take, resident kB, open files) samples."""
     session = Lines(build.wrap([build.exe, "--session"]), build.eol)
     latencies, samples = [], []
     try:
         session.wait_for("ARMED")
         for n in range(1, count + 1):
+            time.sleep(gap)
             path = os.path.join(build.work, "%s-take.wav" % build.name)
             sent = session.send("START " + build.path(path))
             ready, _ = session.wait_for("READY")
@@ -172,6 +176,8 @@ def main():
     parser.add_argument("--armed-seconds", type=float, default=30.0)
     parser.add_argument("--takes", type=int, default=200)
     parser.add_argument("--hold", type=float, default=0.2, help="seconds each take records")
+    parser.add_argument("--gap", type=float, default=0.6,
+                        help="seconds from ARMED to the next START")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     if args.takes < 10 or args.armed_seconds <= 0 or args.hold <= 0:
@@ -206,7 +212,7 @@ def main():
                 print("  armed CPU: %.3f s per minute; capture floor %.3f s per minute: %.2fx "
                       "(target <= %.1fx): %s" % (session_cpu, floor_cpu, ratio, ARMED_TARGET,
                                                  "PASS" if ratio <= ARMED_TARGET else "MISS"))
-                latencies, samples = takes(build, args.takes, args.hold)
+                latencies, samples = takes(build, args.takes, args.hold, args.gap)
             except (RuntimeError, OSError) as error:
                 print("  FAILED: %s" % error)
                 failed = True
@@ -217,8 +223,9 @@ def main():
             if build.name == "native":
                 verdict = " (target p95 <= %.0f ms): %s" % (
                     READY_P95_TARGET_MS, "PASS" if p95 <= READY_P95_TARGET_MS else "MISS")
-            print("  START -> READY over %d takes: p50 %.1f ms, p95 %.1f ms, max %.1f ms%s" %
-                  (len(latencies), p50, p95, max(latencies), verdict))
+            print("  START -> READY over %d takes, each %.1f s after ARMED: p50 %.1f ms, p95 "
+                  "%.1f ms, max %.1f ms%s" % (len(latencies), args.gap, p50, p95,
+                                             max(latencies), verdict))
             (first_take, first_kb, first_fds), (last_take, last_kb, last_fds) = samples
             if first_kb is None or last_kb is None or first_fds is None or last_fds is None:
                 print("  soak: the process could not be read")
