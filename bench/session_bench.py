@@ -133,7 +133,8 @@ def takes(build, count, hold, gap):
         session.wait_for("ARMED")
         for n in range(1, count + 1):
             time.sleep(gap)
-            path = os.path.join(build.work, "%s-take.wav" % build.name)
+            # A file of its own per take, as an app names them: no truncation of the last.
+            path = os.path.join(build.work, "%s-take-%d.wav" % (build.name, n))
             sent = session.send("START " + build.path(path))
             ready, _ = session.wait_for("READY")
             latencies.append((ready - sent) * 1000.0)
