@@ -33,6 +33,11 @@
 #                          memory is read. Reports memory over time (flat or growing), the
 #                          tone's continuity and the final sizes against the file. Exit status
 #                          1 when a run failed or a file's sizes are wrong.
+#     --session            instead: the session's costs (bench/session_bench.py): the armed
+#                          session's CPU against the capture floor (the target
+#                          orlenda-capture-floor, beside each build's recorder), START to
+#                          READY, and 200 takes in one session (resident memory and open files
+#                          at the 10th and the last take). --only picks native, wine.
 # The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
 # Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach
@@ -50,6 +55,7 @@ rebuild=0
 keep=""
 only=native,overlay,wine,parecord,rec
 soak=""
+session=0
 tmpfs=0
 bench_args=()
 soak_args=()
@@ -65,6 +71,7 @@ while [ $# -gt 0 ]; do
     --only) only=${2:?}; shift 2 ;;
     --soak) soak=${2:?}; shift 2 ;;
     --tmpfs) tmpfs=1; shift ;;
+    --session) session=1; shift ;;
     --tone-hz) bench_args+=("$1" "${2:?}"); soak_args+=("$1" "$2"); shift 2 ;;
     --runs | --hold | --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
     --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
@@ -97,12 +104,12 @@ esac
 if [ "$windows_build" = "$root/build/bench-windows" ]; then
   echo "bench: building $windows_build" >&2
   cmake --preset windows -B "$windows_build" >/dev/null
-  cmake --build "$windows_build" --target orlenda-recorder >/dev/null
+  cmake --build "$windows_build" --target orlenda-recorder orlenda-capture-floor >/dev/null
 fi
 if [ "$linux_build" = "$root/build/bench-linux" ]; then
   echo "bench: building $linux_build" >&2
   cmake --preset linux -B "$linux_build" -DORLENDA_WINDOWS_BUILD_DIR="$windows_build" >/dev/null
-  cmake --build "$linux_build" --target orlenda-recorder >/dev/null
+  cmake --build "$linux_build" --target orlenda-recorder orlenda-capture-floor >/dev/null
 fi
 native_exe=${linux_build:+$linux_build/orlenda-recorder}
 windows_exe=${windows_build:+$windows_build/orlenda-recorder.exe}
@@ -151,6 +158,11 @@ fi
 
 [ -z "$native_exe" ] || echo "bench: native $native_exe" >&2
 [ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2
+if [ "$session" = 1 ]; then
+  python3 -B bench/session_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
+    --work "$work" --only "$only"
+  exit $?
+fi
 if [ -n "$soak" ]; then
   python3 -B bench/soak.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
     --work "$work" --minutes "$soak" --only "$only" ${keep:+--keep} \

@@ -22,7 +22,7 @@ WatchStep AdvanceDeviceWatch(DeviceWatch& watch, uint64_t frames, double now) {
     return WatchStep::None;
   }
   if (!watch.lost) {
-    if (now - watch.lastFrameTime < kLossSeconds) {
+    if (now < watch.lastFrameTime + kLossSeconds) {  // the sum NextDeviceLook gives
       return WatchStep::None;
     }
     watch.lost = true;
@@ -39,6 +39,12 @@ WatchStep AdvanceDeviceWatch(DeviceWatch& watch, uint64_t frames, double now) {
   }
   watch.nextAttempt = now + kReopenEverySeconds;
   return WatchStep::Reopen;
+}
+
+double NextDeviceLook(const DeviceWatch& watch) {
+  // While lost, the looks also notice the frames' return, so they stay at the attempts' pace
+  // even while a reopened device has its time for a first block.
+  return watch.lost ? watch.nextAttempt : watch.lastFrameTime + kLossSeconds;
 }
 
 void NoteDeviceReopened(DeviceWatch& watch, double now) {

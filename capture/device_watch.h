@@ -32,5 +32,10 @@ void StartDeviceWatch(DeviceWatch& watch, uint64_t frames, double now);
 // One look at the frames captured so far at `now`.
 WatchStep AdvanceDeviceWatch(DeviceWatch& watch, uint64_t frames, double now);
 
+// When the next look can change what the watch says, on the same clock: the moment a loss
+// would be due, or the next reopen attempt while lost. A driver that waits for events may
+// sleep until then; frames that keep coming need no look.
+double NextDeviceLook(const DeviceWatch& watch);
+
 // A device was opened again at `now`: it gets kFirstBlockSeconds before the next attempt.
 void NoteDeviceReopened(DeviceWatch& watch, double now);

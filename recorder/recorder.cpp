@@ -722,8 +722,28 @@ static void WatchArmedDevice(Session& session, uint64_t& framesSeen) {
   }
 }
 
+// How long a session between takes may wait before anything but a command or a stop request
+// is due: the device watch's next look (a loss shows only as frames that stop coming, which
+// no event announces), or the release's time. Released, nothing is due at all.
+static std::chrono::milliseconds ArmedWaitLength(const Session& session) {
+  const double now = SecondsNow();
+  double until = now + 3600.0;
+  if (session.state.phase == SessionPhase::Arming && !session.follow.watch.lost) {
+    until = now + 0.02;  // a device just opened: ARMED comes with its first audio
+  } else if (session.state.phase == SessionPhase::Arming ||
+             session.state.phase == SessionPhase::Armed) {
+    until = NextDeviceLook(session.follow.watch);
+  }
+  if (session.state.phase == SessionPhase::Armed) {
+    const double release = session.idleSince + session.line->releaseAfterSeconds;
+    until = release < until ? release : until;
+  }
+  const double seconds = until > now ? until - now : 0.0;
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0) + 1);
+}
+
 // A session between its takes: no tick. The main thread waits for a command, a stop request
-// or the device watch's next look, twice a second, which also keeps the release's time.
+// or what ArmedWaitLength finds due.
 static void RunSession(Session& session) {
   uint64_t framesSeen = 0;
   ShowTakeOverlay(session, false);
@@ -745,7 +765,7 @@ static void RunSession(Session& session) {
     }
     WatchArmedDevice(session, framesSeen);
     PumpWindowMessages();
-    WaitForTick(std::chrono::milliseconds(500));
+    WaitForTick(ArmedWaitLength(session));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // One look at the watch: at `time`, the frame count is `frames`, and the driver does `step`.
@@ -66,6 +68,50 @@ TEST(DeviceWatch, EachLossIsCountedOnce) {
         {3.3, 1200, WatchStep::Back, false},
         {4.0, 1600, WatchStep::None, false}},
        2, "two losses");
+}
+
+// A driver that sleeps until NextDeviceLook must miss nothing: a look just before that time
+// changes nothing, and the look at it does what is due then.
+struct NextLookCase {
+  std::vector<Look> history;
+  uint64_t framesAtLook;  // the frame count at the look at NextDeviceLook
+  WatchStep due;          // what that look does
+  const char* why;
+};
+
+TEST(DeviceWatch, TheNextLookIsWhenSomethingIsDue) {
+  const NextLookCase cases[] = {
+      {{}, 0, WatchStep::Lost, "a device that never delivered"},
+      {{{0.05, 400, WatchStep::None, false}, {0.9, 800, WatchStep::None, false}},
+       800,
+       WatchStep::Lost,
+       "a device that stopped after its last block"},
+      {{{1.0, 0, WatchStep::Lost, false}}, 0, WatchStep::Reopen, "lost, its reopen failed"},
+      {{{1.0, 0, WatchStep::Lost, true}},
+       160,
+       WatchStep::Back,
+       "lost and reopened: its first block is noticed at the attempts' pace"},
+      {{{1.0, 0, WatchStep::Lost, false}, {1.2, 400, WatchStep::Back, false}},
+       400,
+       WatchStep::Lost,
+       "back, then gone again"},
+  };
+  for (const NextLookCase& c : cases) {
+    DeviceWatch watch;
+    StartDeviceWatch(watch, 0, 0.0);
+    uint64_t frames = 0;
+    for (const Look& look : c.history) {
+      AdvanceDeviceWatch(watch, look.frames, look.time);
+      if (look.reopened) {
+        NoteDeviceReopened(watch, look.time);
+      }
+      frames = look.frames;
+    }
+    const double next = NextDeviceLook(watch);
+    DeviceWatch early = watch;
+    EXPECT_EQ(AdvanceDeviceWatch(early, frames, next - 0.01), WatchStep::None) << c.why;
+    EXPECT_EQ(AdvanceDeviceWatch(watch, c.framesAtLook, next), c.due) << c.why;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 //     node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N]
 //                      [--stop-after-silence S] OUTPUT.wav
 //     node dictate.mjs [--recorder PATH] --list-devices
+//     node dictate.mjs [--recorder PATH] --session [--device ID] [...] OUTPUT.wav
 //
 // Starts the recorder on OUTPUT.wav (from the microphone ID, an id or a name that
 // --list-devices shows, else the default one), says which microphone records, shows the
@@ -13,6 +14,12 @@
 // with the recorder's exit code when it failed, and with 1 when it had to be killed.
 // --max-seconds and --stop-after-silence go to the recorder, which then ends the take by
 // itself; the account of the take is printed in words.
+//
+// With --session, one recorder is kept for many takes, as an app keeps one for its lifetime:
+// it holds the microphone open between takes, so each take starts at once and begins with
+// the half second before the key press. Enter starts a take into OUTPUT-1.wav (then
+// OUTPUT-2.wav, ...), Enter again stops it, and q then Enter (or the end of input) ends the
+// session.
 //
 // Node 18 or later, no packages; copy it into your app and adapt ACTIONS and what happens
 // with the finished file.
@@ -59,6 +66,7 @@ function usage(message) {
   console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] ' +
     '[--max-seconds N] [--stop-after-silence S] OUTPUT.wav');
   console.error('       node dictate.mjs [--recorder PATH] --list-devices');
+  console.error('       node dictate.mjs [--recorder PATH] --session [--device ID] ... OUTPUT.wav');
   process.exit(2);
 }
 
@@ -75,7 +83,7 @@ function defaultRecorder() {
 function parseArguments(argv) {
   const options = {
     recorder: defaultRecorder(), seconds: null, device: null, listDevices: false, output: null,
-    passed: [],
+    passed: [], session: false,
   };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
@@ -90,6 +98,8 @@ function parseArguments(argv) {
       options.device = argv[++i];
     } else if (arg === '--list-devices') {
       options.listDevices = true;
+    } else if (arg === '--session') {
+      options.session = true;
     } else if (arg.startsWith('--') || options.output !== null) {
       usage(`unexpected argument ${arg}`);
     } else {
@@ -327,6 +337,136 @@ function record({ recorder, seconds, device, output, passed }) {
   });
 }
 
+// OUTPUT.wav -> OUTPUT-N.wav: the file of the session's Nth take.
+function numbered(output, number) {
+  const extension = path.extname(output);
+  return `${output.slice(0, output.length - extension.length)}-${number}${extension || '.wav'}`;
+}
+
+// Keeps one session: Enter starts and stops takes, q or the end of input ends it.
+function runSession({ recorder, device, output, passed }) {
+  const args = ['--protocol', '2', '--session']
+    .concat(device === null ? [] : ['--device', device], passed);
+  const child = spawn(recorder, args, { stdio: ['pipe', 'pipe', 'pipe'], windowsHide: true });
+  let number = 0;
+  let takePath = null; // the take asked for, from its START to its final line
+  let recording = false;
+  let quitting = false;
+  let barShown = false;
+  let notStarted = false;
+  const errors = [];
+  const endBar = () => {
+    if (barShown) process.stdout.write('\n');
+    barShown = false;
+  };
+  const send = (command) => {
+    if (!child.stdin.destroyed) child.stdin.write(command);
+  };
+  child.stdin.on('error', () => {}); // it has ended already; its exit code tells why
+  const quit = () => {
+    if (quitting) return;
+    quitting = true;
+    child.stdin.end('QUIT\n'); // a take in progress is kept, as on STOP
+  };
+
+  const onKeyLine = (line) => {
+    if (quitting) return;
+    if (line.trim() === 'q') {
+      quit();
+    } else if (recording) {
+      send('STOP\n');
+    } else if (takePath === null) {
+      number += 1;
+      takePath = numbered(output, number);
+      send(Buffer.concat([Buffer.from('START '), Buffer.from(takePath), Buffer.from('\n')]));
+    }
+  };
+  let typed = '';
+  const onKey = (chunk) => {
+    typed += chunk.toString('utf8');
+    let end;
+    while ((end = typed.indexOf('\n')) >= 0) {
+      const line = typed.slice(0, end);
+      typed = typed.slice(end + 1);
+      onKeyLine(line);
+    }
+  };
+  process.stdin.on('data', onKey);
+  process.stdin.on('end', quit);
+
+  eachLine(child.stdout, (raw) => {
+    const line = raw.toString('latin1');
+    if (line === 'READY') {
+      recording = true;
+      console.log(`recording take ${number} into ${takePath}: press Enter to stop`);
+    } else if (line.startsWith('LEVEL ')) {
+      barShown = true;
+      showLevel(Number(line.slice('LEVEL '.length)));
+    } else if (line.startsWith('ACTION ')) {
+      const command = ACTIONS[line.slice('ACTION '.length)];
+      if (command && recording) send(`${command}\n`);
+    } else if (line.startsWith('DEVICE ')) {
+      endBar();
+      console.log(`recording from ${describeDevice(raw.subarray('DEVICE '.length).toString('utf8'))}`);
+    } else if (line.startsWith('AUTOSTOP ')) {
+      const reason = JSON.parse(line.slice('AUTOSTOP '.length)).reason;
+      endBar();
+      console.log(AUTOSTOP_REASONS[reason] || `the take ended by itself (${reason})`);
+    } else if (line.startsWith('TAKE ')) {
+      endBar();
+      console.log(describeTake(JSON.parse(line.slice('TAKE '.length))));
+    } else if (line.startsWith('STOPPED ')) {
+      console.log(`saved ${stoppedPath(raw.subarray('STOPPED '.length), takePath)}`);
+      takePath = null;
+      recording = false;
+    } else if (line === 'CANCELLED') {
+      endBar();
+      console.log(`cancelled: take ${number} was deleted`);
+      takePath = null;
+      recording = false;
+    } else if (line === 'ARMED' || line === 'RELEASED') {
+      if (takePath !== null) console.log(`take ${number} did not start`); // its WARNING says why
+      takePath = null;
+      recording = false;
+      if (!quitting) {
+        const state = line === 'ARMED' ? 'ready' : 'microphone released';
+        console.log(`${state}: press Enter to start take ${number + 1}, q and Enter to quit`);
+      }
+    }
+    // Other lines are passed over, as in a single take.
+  });
+  // A session goes on after a take that could not start: its WARNING is shown as it comes.
+  eachLine(child.stderr, (raw) => {
+    const line = raw.toString('utf8');
+    errors.push(line);
+    if (line.startsWith('WARNING ')) {
+      endBar();
+      console.error(`recorder warning: ${line.slice('WARNING '.length)}`);
+    }
+  });
+  child.on('error', (error) => {
+    console.error(`could not start the recorder ${recorder}: ${error.message}`);
+    notStarted = true;
+  });
+  child.on('close', (code, signal) => {
+    process.stdin.off('data', onKey);
+    process.stdin.destroy();
+    endBar();
+    for (const line of errors) {
+      if (line.startsWith('ERROR ')) console.error(`recorder error: ${explainError(line)}`);
+    }
+    if (notStarted) {
+      process.exitCode = 1;
+    } else if (code !== 0) {
+      const meaning = EXIT_CODES[code] || 'an unexpected end (a crash or a signal)';
+      console.error(`recorder exit code ${code === null ? signal : code}: ${meaning}`);
+      process.exitCode = code > 0 ? code : 1;
+    } else {
+      console.log('session ended');
+    }
+  });
+}
+
 // Says in words how the run ended; returns our exit code.
 function report({ output, code, signal, final, errors, killed }) {
   for (const line of errors) {
@@ -353,9 +493,10 @@ function report({ output, code, signal, final, errors, killed }) {
 
 const options = parseArguments(process.argv.slice(2));
 const protocol = recorderProtocol(options.recorder);
-if (protocol === 1 && (options.listDevices || options.device !== null || options.passed.length)) {
-  console.error('this recorder is too old for --device, --list-devices, --max-seconds and ' +
-    '--stop-after-silence: it needs protocol 2');
+if (protocol === 1 && (options.listDevices || options.device !== null || options.passed.length ||
+    options.session)) {
+  console.error('this recorder is too old for --device, --list-devices, --max-seconds, ' +
+    '--stop-after-silence and --session: it needs protocol 2');
   process.exitCode = 2;
 } else if (options.listDevices) {
   process.exitCode = listDevices(options.recorder); // no exit(): output to a pipe may be pending
@@ -363,5 +504,9 @@ if (protocol === 1 && (options.listDevices || options.device !== null || options
   // The recorder takes the path as given and names it back; a full path keeps the file
   // where we mean it whatever the recorder's working folder.
   options.output = path.resolve(options.output);
-  record(options);
+  if (options.session) {
+    runSession(options);
+  } else {
+    record(options);
+  }
 }

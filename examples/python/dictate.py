@@ -4,6 +4,7 @@
     python3 dictate.py [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N]
                        [--stop-after-silence S] OUTPUT.wav
     python3 dictate.py [--recorder PATH] --list-devices
+    python3 dictate.py [--recorder PATH] --session [--device ID] [...] OUTPUT.wav
 
 Starts the recorder on OUTPUT.wav (from the microphone ID, an id or a name that
 --list-devices shows, else the default one), says which microphone records, shows the
@@ -12,6 +13,11 @@ when the overlay's confirm button is clicked (its cancel button cancels). --max-
 --stop-after-silence go to the recorder, which then ends the take by itself; the account of
 the take is printed in words. Exits with 0 once the file is saved (or cancelled), with the
 recorder's exit code when it failed, and with 1 when it had to be killed.
+
+With --session, one recorder is kept for many takes, as an app keeps one for its lifetime:
+it holds the microphone open between takes, so each take starts at once and begins with the
+half second before the key press. Enter starts a take into OUTPUT-1.wav (then OUTPUT-2.wav,
+...), Enter again stops it, and q then Enter (or the end of input) ends the session.
 
 Standard library only, Python 3.8 or later; copy it into your app and adapt `ACTIONS` and
 what happens with the finished file.
@@ -297,6 +303,145 @@ async def record(recorder, output, seconds, options=()):
     return report(output, code, final, errors, killed)
 
 
+def numbered(output, number):
+    """OUTPUT.wav -> OUTPUT-N.wav: the file of the session's Nth take."""
+    stem, extension = os.path.splitext(output)
+    return "%s-%d%s" % (stem, number, extension or ".wav")
+
+
+def watch_keys(loop, events):
+    """Puts each line typed on our standard input into the events, and None at its end."""
+    while True:
+        try:
+            line = sys.stdin.readline()
+        except (OSError, ValueError, AttributeError):
+            line = ""
+        loop.call_soon_threadsafe(events.put_nowait, ("key", line.strip() if line else None))
+        if not line:
+            return
+
+
+async def forward_output(stream, events):
+    while True:
+        raw = await stream.readline()
+        await events.put(("out", raw.rstrip(b"\r\n") if raw else None))
+        if not raw:
+            return
+
+
+async def show_warnings(stream, errors):
+    """A session goes on after a take that could not start: its WARNING is shown as it
+    comes, not only at the end."""
+    while True:
+        raw = await stream.readline()
+        if not raw:
+            return
+        line = raw.rstrip(b"\r\n").decode("utf-8", "replace")
+        errors.append(line)
+        if line.startswith("WARNING "):
+            end_level_bar()
+            print("recorder warning: %s" % line[len("WARNING "):], file=sys.stderr)
+
+
+async def run_session(recorder, output, options=()):
+    """Keeps one session: Enter starts and stops takes, q or the end of input ends it.
+    Returns our exit code."""
+    args = ["--protocol", "2", "--session"] + list(options)
+    try:
+        proc = await asyncio.create_subprocess_exec(
+            recorder, *args,
+            stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE,
+            stderr=asyncio.subprocess.PIPE,
+            creationflags=subprocess.CREATE_NO_WINDOW if sys.platform == "win32" else 0)
+    except OSError as error:
+        print("could not start the recorder %s: %s" % (recorder, error), file=sys.stderr)
+        return 1
+    events = asyncio.Queue()
+    errors = []
+    readers = [asyncio.ensure_future(forward_output(proc.stdout, events)),
+               asyncio.ensure_future(show_warnings(proc.stderr, errors))]
+    threading.Thread(target=watch_keys, args=(asyncio.get_running_loop(), events),
+                     daemon=True).start()
+
+    async def send(command):
+        try:
+            proc.stdin.write(command + b"\n")
+            await proc.stdin.drain()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # it has ended already; its exit code tells why
+
+    number = 0
+    path = None  # the take asked for, from its START to its final line
+    recording = False
+    quitting = False
+    while True:
+        kind, data = await events.get()
+        if kind == "key":
+            if quitting:
+                continue
+            if data is None or data == "q":
+                quitting = True
+                await send(b"QUIT")  # a take in progress is kept, as on STOP
+                proc.stdin.close()
+            elif recording:
+                await send(b"STOP")
+            elif path is None:
+                number += 1
+                path = numbered(output, number)
+                await send(b"START " + os.fsencode(path))
+            continue
+        if data is None:
+            break
+        if data == b"READY":
+            recording = True
+            print("recording take %d into %s: press Enter to stop" % (number, path))
+        elif data.startswith(b"LEVEL "):
+            show_level(float(data[len(b"LEVEL "):]))
+        elif data.startswith(b"ACTION "):
+            command = ACTIONS.get(data[len(b"ACTION "):].decode("ascii", "replace"))
+            if command and recording:
+                await send(command.encode("ascii"))
+        elif data.startswith(b"DEVICE "):
+            end_level_bar()
+            print("recording from %s" % describe_device(data[len(b"DEVICE "):]))
+        elif data.startswith(b"AUTOSTOP "):
+            end_level_bar()
+            print(describe_autostop(data[len(b"AUTOSTOP "):]))
+        elif data.startswith(b"TAKE "):
+            end_level_bar()
+            print(describe_take(data[len(b"TAKE "):]))
+        elif data.startswith(b"STOPPED "):
+            print("saved %s" % stopped_path(data[len(b"STOPPED "):], path))
+            path, recording = None, False
+        elif data == b"CANCELLED":
+            end_level_bar()
+            print("cancelled: take %d was deleted" % number)
+            path, recording = None, False
+        elif data in (b"ARMED", b"RELEASED"):
+            if path is not None:
+                print("take %d did not start" % number)  # no READY: its WARNING says why
+            path = None
+            recording = False
+            if not quitting:
+                state = "ready" if data == b"ARMED" else "microphone released"
+                print("%s: press Enter to start take %d, q and Enter to quit" %
+                      (state, number + 1))
+        # Other lines are passed over, as in a single take.
+    end_level_bar()
+    code = await proc.wait()
+    for reader in readers:
+        await reader
+    for line in errors:
+        if line.startswith("ERROR "):
+            print("recorder error: %s" % explain_error(line), file=sys.stderr)
+    if code != 0:
+        print("recorder exit code %s: %s" % (code, EXIT_CODES.get(
+            code, "an unexpected end (a crash or a signal)")), file=sys.stderr)
+        return code if code > 0 else 1
+    print("session ended")
+    return 0
+
+
 def report(output, code, final, errors, killed):
     """Says in words how the run ended; returns our exit code."""
     for line in errors:
@@ -377,6 +522,9 @@ def main():
     parser.add_argument("--stop-after-silence", default=None,
                         help="the recorder ends the take once this many seconds pass without "
                              "speech, after speech")
+    parser.add_argument("--session", action="store_true",
+                        help="keep one recorder for many takes: Enter starts and stops a take "
+                             "into OUTPUT-N.wav, q ends")
     parser.add_argument("output", metavar="OUTPUT.wav", nargs="?",
                         help="the file to record into; its folder must exist")
     args = parser.parse_args()
@@ -384,9 +532,9 @@ def main():
         parser.error("the output file is required")
     protocol = recorder_protocol(args.recorder)
     if protocol == 1 and (args.list_devices or args.device or args.max_seconds is not None
-                          or args.stop_after_silence is not None):
-        print("this recorder is too old for --device, --list-devices, --max-seconds and "
-              "--stop-after-silence: it needs protocol 2", file=sys.stderr)
+                          or args.stop_after_silence is not None or args.session):
+        print("this recorder is too old for --device, --list-devices, --max-seconds, "
+              "--stop-after-silence and --session: it needs protocol 2", file=sys.stderr)
         sys.exit(2)
     if args.list_devices:
         sys.exit(list_devices(args.recorder))
@@ -399,6 +547,8 @@ def main():
         options += ["--max-seconds", args.max_seconds]
     if args.stop_after_silence is not None:
         options += ["--stop-after-silence", args.stop_after_silence]
+    if args.session:
+        sys.exit(asyncio.run(run_session(args.recorder, os.path.abspath(args.output), options)))
     sys.exit(asyncio.run(record(args.recorder, os.path.abspath(args.output), args.seconds,
                                 options)))
 

@@ -324,6 +324,34 @@ class LostDevice(unittest.TestCase):
         self.assertGreater(len(middle), 16000, "the audio after the restart is missing")
         self.assertAlmostEqual(frequency(middle), SECOND_TONE, delta=15)
 
+    def test_a_sound_server_that_restarts_while_armed_arms_the_session_again(self):
+        server = OwnSoundServer(self)
+        server.start()
+        server.play(DEFAULT_TONE, 0)
+        rec = harness.Recorder(["--session", "--no-overlay"], env=server.env)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"ARMED" + EOL)
+        server.stop_players()
+        server.kill()
+        time.sleep(2.5)  # the loss is noticed and reopening is being tried
+        server.start()
+        server.play(SECOND_TONE, 0.5)
+        self.assertEqual(rec.next_line(timeout=15), b"ARMED" + EOL, "armed again, and only that")
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec.send(b"START " + harness.program_path(out).encode() + b"\n")
+        self.assertEqual(rec.next_line(), b"READY" + EOL)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 64000))
+        rec.send(b"STOP\n")
+        rec.wait_for(b"STOPPED ")
+        self.assertEqual(rec.next_line(), b"ARMED" + EOL)
+        rec.send(b"QUIT\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual(code, 0)
+        self.assertEqual(stderr.count(LOST + EOL), 1, stderr)
+        tone = loud_stretch(harness.check_complete_wav(out))
+        self.assertGreater(len(tone), 16000, "the take after the restart has no tone")
+        self.assertAlmostEqual(frequency(tone), SECOND_TONE, delta=15)
+
     def test_stop_while_the_server_is_gone_or_frozen_is_honoured_at_once(self):
         # A frozen server (a hung daemon) answers nothing at all: the device's release, and any
         # opening again, would wait on it for ever.

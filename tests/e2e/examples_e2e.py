@@ -127,6 +127,43 @@ class WithTheRecorder(unittest.TestCase):
                 self.assertIn("saved " + harness.program_path(out), text)
                 harness.check_complete_wav(out)
 
+    def test_a_session_records_numbered_takes_until_q(self):
+        for name, example in EXAMPLES:
+            with self.subTest(name):
+                folder = harness.temp_dir(self)
+                out = os.path.join(folder, "take.wav")
+                # One tone at a time: two of them would add up to any level, by their phases.
+                tone = harness.play_tone_now(30, volume=0.5)
+                try:
+                    code, text = self.two_takes_then_q(example, folder, out)
+                finally:
+                    tone.kill()
+                    tone.wait()
+                self.assertEqual(code, 0, text)
+                self.assertIn("session ended", text)
+                self.assertTrue(any(level > 0.4 for level in levels(text)), text)
+                self.assertEqual(sorted(os.listdir(folder)), ["take-1.wav", "take-2.wav"])
+                for number in (1, 2):
+                    samples = harness.check_complete_wav(
+                        os.path.join(folder, "take-%d.wav" % number))
+                    self.assertGreater(max(samples), 10000, "the tone is in take %d" % number)
+
+    def two_takes_then_q(self, example, folder, out):
+        run = Example(self, example + ["--recorder", recorder(), "--session", out])
+        for number in (1, 2):
+            self.assertTrue(run.wait_for_text(r"ready: press Enter to start take %d," % number),
+                            run.text())
+            run.type(b"\n")
+            self.assertTrue(run.wait_for_text(r"recording take %d into " % number), run.text())
+            # A steady tone gives one LEVEL line: half a second in the file is what is waited for.
+            path = os.path.join(folder, "take-%d.wav" % number)
+            self.assertTrue(harness.wait_until(lambda: harness.file_size(path) > 44 + 16000),
+                            run.text())
+            # The first take ends on Enter, the second with the session, on q.
+            run.type(b"\n" if number == 1 else b"q\n")
+            self.assertTrue(run.wait_for_text(re.escape("saved " + path)), run.text())
+        return run.finish()
+
     def test_a_failed_start_is_reported_in_words_with_the_exit_code(self):
         no_server = harness.temp_dir(self)  # a runtime folder with no audio server in it
         cases = [

@@ -181,6 +181,24 @@ class SessionTakes(unittest.TestCase):
                 self.assertTrue(lines[-1].startswith(b"STOPPED "), lines[-3:])
                 harness.check_complete_wav(self.path("last.wav"))
 
+    def test_a_session_between_takes_ends_on_a_signal_or_the_end_of_input(self):
+        # Between takes the main thread sleeps until something is due, and released nothing
+        # is: what ends the session must wake it.
+        endings = [("a signal", lambda rec: rec.proc.send_signal(signal.SIGINT)),
+                   ("the end of input", lambda rec: rec.close_stdin())]
+        for state in (b"ARMED", b"RELEASED"):
+            for why, end in endings:
+                with self.subTest(why, state=state):
+                    rec = self.open_session()
+                    if state == b"RELEASED":
+                        rec.send(b"RELEASE\n")
+                        self.assertEqual(rec.next_line(), b"RELEASED" + EOL)
+                    end(rec)
+                    code, stdout, stderr = rec.finish(timeout=10)
+                    self.assertEqual(code, 0, stderr)
+                    self.assertTrue(stdout.endswith(state + EOL), stdout)
+                    self.assertEqual(os.listdir(self.folder), [])
+
     def test_a_take_that_cannot_start_leaves_the_session_armed(self):
         rec = self.open_session()
         missing = os.path.join(self.folder, "no such folder", "x.wav")
