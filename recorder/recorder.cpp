@@ -543,7 +543,20 @@ const char* const kUnansweredDiskError =
 // Ends the run whose take's file was left to a write or a close that never returned: they
 // still hold the take's encoder, its file and its ring position, so nothing of it may be
 // released. A CANCEL still deletes the file when the system can, as asked.
-[[noreturn]] static void EndOnUnansweredDisk(const Session& session, const Take& take) {
+// A reason that came from a signal or the overlay leaves the reader blocked in a read of an
+// input that stays open. It holds no lock and touches nothing but process-wide atomics, so
+// the process may end without it.
+static void LetGoOfReader(Session& session) {
+  if (session.reader.joinable()) {
+    if (gReaderFinished.load()) {
+      session.reader.join();
+    } else {
+      session.reader.detach();
+    }
+  }
+}
+
+[[noreturn]] static void EndOnUnansweredDisk(Session& session, const Take& take) {
   int code = kUnansweredDiskExit;
   if (take.reason == StopValue::Cancel && RemoveUnansweredRecording(take.path)) {
     WriteCancelled();  // the take is gone, or the deletion WARNING said why not
@@ -552,6 +565,7 @@ const char* const kUnansweredDiskError =
   if (code != 0) {
     WriteErrorLine(kUnansweredDiskError);  // no TAKE and no STOPPED: the file is not complete
   }
+  LetGoOfReader(session);
   FinishOutputWriter();
   EndProcessAtOnce(code);
 }
@@ -799,16 +813,7 @@ static int CloseSession(Session& session, int code) {
   SetSessionEndHandler(nullptr, nullptr);
   StopDeviceFollow(session.follow);
   ReleaseCaptureDevice(session.device, *session.bridge, session.calls->stopDevice);
-  // A reason that came from a signal or the overlay leaves the reader blocked in a read of
-  // an input that stays open. It holds no lock and touches nothing but process-wide
-  // atomics, so the process may end without it.
-  if (session.reader.joinable()) {
-    if (gReaderFinished.load()) {
-      session.reader.join();
-    } else {
-      session.reader.detach();
-    }
-  }
+  LetGoOfReader(session);
   FinishOutputWriter();
   if (code == 0) {
     SignalShutDownFinished();

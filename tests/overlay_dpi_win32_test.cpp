@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "overlay/label_font_win32.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_state.h"
 
@@ -60,6 +61,17 @@ TEST_F(OverlayDpiChange, AsksForItsOwnScaledSize) {
   }
 }
 
+// The label font is made anew for the DPI: its scaled height (-15 at 96 DPI, -23 at 144), or
+// a smaller one where the system's face would cut a default text (Wine's stand-in does).
+void ExpectLabelFontFor(int32_t dpi, void* font) {
+  HFONT made = MakeLabelFont(dpi);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(FontHeight(font), FontHeight(made)) << dpi;
+  EXPECT_LE(-FontHeight(font), (dpi * 15 + 48) / 96) << dpi;
+  EXPECT_GE(-FontHeight(font), (dpi * 15 + 48) / 96 * 3 / 4) << dpi;
+  DeleteObject(made);
+}
+
 TEST_F(OverlayDpiChange, TakesTheSuggestedRectangleAndLaysItselfOutAnew) {
   ASSERT_EQ(gOverlayState.dpi, 96) << "the test executable declares no DPI awareness";
   RECT before = {};
@@ -72,7 +84,7 @@ TEST_F(OverlayDpiChange, TakesTheSuggestedRectangleAndLaysItselfOutAnew) {
             0);
   ExpectWindowRect(window_, suggested);
   EXPECT_EQ(gOverlayState.dpi, 144);
-  EXPECT_EQ(FontHeight(gOverlayState.labelFont), -23);
+  ExpectLabelFontFor(144, gOverlayState.labelFont);
   EXPECT_EQ(FontHeight(gOverlayState.glyphFont), -35);
   for (void* font : fontsBefore) {
     EXPECT_EQ(GetObjectType(static_cast<HGDIOBJ>(font)), 0u) << "the old fonts are deleted";
@@ -86,7 +98,7 @@ TEST_F(OverlayDpiChange, TakesTheSuggestedRectangleAndLaysItselfOutAnew) {
   SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&before));
   ExpectWindowRect(window_, before);
   EXPECT_EQ(gOverlayState.dpi, 96);
-  EXPECT_EQ(FontHeight(gOverlayState.labelFont), -15);
+  ExpectLabelFontFor(96, gOverlayState.labelFont);
   EXPECT_EQ(FontHeight(gOverlayState.glyphFont), -23);
 }
 
