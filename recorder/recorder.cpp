@@ -505,8 +505,12 @@ static void BeginTake(Session& session, Take& take) {
   ResetPauseControl(take.watch.pause);
   take.watch.silenceReported = false;
   take.watch.autoStop = AutoStop::None;
-  gOverlayState.actionTaken.store(false);
-  gOverlayState.paused = false;
+  if (session.many) {
+    // An earlier take's overlay state is not this one's; a single run's starts as it was
+    // set before (a test shows the paused look from the start).
+    gOverlayState.actionTaken.store(false);
+    gOverlayState.paused = false;
+  }
   BeginBridgeTake(*session.bridge, &take.encoder.encoder, take.watch.limits.maxFrames);
   // A take that opened the device (a single run, a cold START) has every frame since the
   // opening, and none of them is pre-roll.
