@@ -240,12 +240,10 @@ class Session:
             # say more than this parent knows.
 
 
-async def record(recorder, output, seconds, options=()):
-    """Runs one recording; returns our exit code."""
-    # We read the lines of protocol 2; a recorder of protocol 1 ignores the option.
-    args = ["--protocol", "2", "--output", output] + list(options)
+async def start_recorder(recorder, args):
+    """Starts the recorder with pipes on its three streams; None when it cannot be started."""
     try:
-        proc = await asyncio.create_subprocess_exec(
+        return await asyncio.create_subprocess_exec(
             recorder, *args,
             stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE,
             stderr=asyncio.subprocess.PIPE,
@@ -254,6 +252,14 @@ async def record(recorder, output, seconds, options=()):
             creationflags=subprocess.CREATE_NO_WINDOW if sys.platform == "win32" else 0)
     except OSError as error:
         print("could not start the recorder %s: %s" % (recorder, error), file=sys.stderr)
+        return None
+
+
+async def record(recorder, output, seconds, options=()):
+    """Runs one recording; returns our exit code."""
+    # We read the lines of protocol 2; a recorder of protocol 1 ignores the option.
+    proc = await start_recorder(recorder, ["--protocol", "2", "--output", output] + list(options))
+    if proc is None:
         return 1
 
     session = Session(proc)
@@ -346,15 +352,8 @@ async def show_warnings(stream, errors):
 async def run_session(recorder, output, options=()):
     """Keeps one session: Enter starts and stops takes, q or the end of input ends it.
     Returns our exit code."""
-    args = ["--protocol", "2", "--session"] + list(options)
-    try:
-        proc = await asyncio.create_subprocess_exec(
-            recorder, *args,
-            stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE,
-            stderr=asyncio.subprocess.PIPE,
-            creationflags=subprocess.CREATE_NO_WINDOW if sys.platform == "win32" else 0)
-    except OSError as error:
-        print("could not start the recorder %s: %s" % (recorder, error), file=sys.stderr)
+    proc = await start_recorder(recorder, ["--protocol", "2", "--session"] + list(options))
+    if proc is None:
         return 1
     events = asyncio.Queue()
     errors = []
