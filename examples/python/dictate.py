@@ -507,6 +507,9 @@ def list_devices(recorder):
 
 
 def main():
+    # Each line as it is printed, also to a pipe: an app that runs this parent reads them
+    # as they come (a take's prompt, the device) rather than at the exit.
+    sys.stdout.reconfigure(line_buffering=True)
     parser = argparse.ArgumentParser(description="Record one passage with the Orlenda recorder.")
     parser.add_argument("--recorder", default=default_recorder(),
                         help="the recorder executable (default: the project's own build)")
