@@ -220,6 +220,12 @@ class WindowManager(unittest.TestCase):
 
     def test_sits_in_the_current_desktops_work_area_beside_a_panels_strut(self):
         self.start_openbox()
+        # The panel lives on the first desktop: a server whose current desktop an earlier run
+        # left on another would put it there, where its strut is not the current work area's.
+        xdotool("set_desktop", 0)
+        self.addCleanup(xdotool, "set_desktop", 0)
+        self.assertTrue(harness.wait_until(
+            lambda: xprop("-root", "_NET_CURRENT_DESKTOP").strip().endswith("= 0"), timeout=10))
         panel = self.start_client("orlenda-panel", "300x40+0+1040")
         # Reserves 100 columns on the right and 40 rows at the bottom, on the first desktop
         # only, where the panel lives.
