@@ -17,6 +17,7 @@ std::condition_variable gWake;
 std::deque<OutputLine> gQueue;
 bool gRunning = false;
 bool gFinishing = false;
+uint64_t gAudioDropped = 0;
 std::thread gWriter;
 
 bool WriteNow(const std::string& text) {
@@ -63,6 +64,26 @@ bool PostOutputLine(const std::string& text, bool isLevel) {
     }
   }
   return WriteNow(text);
+}
+
+void PostAudioLine(const std::string& text, uint64_t frames, uint64_t boundFrames) {
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gRunning) {
+      gAudioDropped += QueueAudioLine(gQueue, text, frames, boundFrames);
+      gWake.notify_one();
+      return;
+    }
+  }
+  WriteNow(text);
+}
+
+uint64_t SealAudioLinesOfTake() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  SealAudioLines(gQueue);
+  const uint64_t dropped = gAudioDropped;
+  gAudioDropped = 0;
+  return dropped;
 }
 
 void FinishOutputWriter() {

@@ -14,6 +14,7 @@ struct TakeWriter {
   ScopedEncoder* encoder;
   uint64_t at;  // the writer's own
   std::atomic<uint64_t> position{0};
+  std::atomic<uint64_t> feeds{0};  // feeds finished
   std::mutex mutex;
   std::condition_variable changed;
   bool threaded = false;  // false: the main thread feeds it
@@ -30,6 +31,7 @@ const std::chrono::milliseconds kFeedPeriod(10);
 void Feed(TakeWriter& writer) {
   FeedTakeFromRing(*writer.bridge, writer.at);
   writer.position.store(writer.at, std::memory_order_release);
+  writer.feeds.fetch_add(1, std::memory_order_release);
 }
 
 void WriteTake(std::shared_ptr<TakeWriter> writer) {
@@ -69,6 +71,20 @@ std::shared_ptr<TakeWriter> StartTakeWriter(CaptureBridge& bridge, uint64_t at,
 void FeedTakeHereIfNeeded(TakeWriter& writer) {
   if (!writer.threaded) {
     Feed(writer);
+  }
+}
+
+void WaitForNextFeed(TakeWriter& writer, std::chrono::milliseconds wait) {
+  if (!writer.threaded) {
+    Feed(writer);
+    return;
+  }
+  // The feed going on may have begun before the caller's change: the one after it has not.
+  const uint64_t target = writer.feeds.load(std::memory_order_acquire) + 2;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (writer.feeds.load(std::memory_order_acquire) < target &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

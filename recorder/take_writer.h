@@ -26,6 +26,10 @@ std::shared_ptr<TakeWriter> StartTakeWriter(CaptureBridge& bridge, uint64_t at,
 // Feeds the file on the calling thread when the writer has no thread of its own.
 void FeedTakeHereIfNeeded(TakeWriter& writer);
 
+// Waits, for at most `wait`, until the writer has finished a feed that began after the call:
+// a change the caller made to the bridge before it (a pause) is then in the file.
+void WaitForNextFeed(TakeWriter& writer, std::chrono::milliseconds wait);
+
 // The ring's frame up to which the writer has taken audio: what came before it is in the
 // file (or was left out by a pause or the limit).
 uint64_t TakeWriterPosition(const TakeWriter& writer);
