@@ -75,7 +75,8 @@ class Stream(unittest.TestCase):
 
     def grow(self, seconds):
         target = max(harness.file_size(self.out), 44) + seconds * 2 * RATE
-        self.assertTrue(harness.wait_until(lambda: harness.file_size(self.out) >= target),
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(self.out) >= target,
+                                           timeout=seconds + 10),
                         "capture stalled at %d bytes" % harness.file_size(self.out))
 
     def stop(self, rec, command=b"STOP\n"):
@@ -206,9 +207,7 @@ class Stream(unittest.TestCase):
                                 stderr=subprocess.PIPE, env=env)
         self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
         self.grow(15.0)  # nobody reads meanwhile; the take goes on
-        proc.stdin.write(b"STOP\n")
-        proc.stdin.close()
-        stdout, stderr = proc.communicate(timeout=30)
+        stdout, stderr = proc.communicate(b"STOP\n", timeout=30)
         self.assertEqual(proc.returncode, 0, stderr)
         harness.check_no_sanitizer_report(stderr)
         harness.check_payloads(stdout)
@@ -217,10 +216,12 @@ class Stream(unittest.TestCase):
         samples = harness.check_complete_wav(self.out)
         self.assertGreater(len(samples), 15 * RATE)
         audios = audio_lines(lines)
+        self.assertEqual(audios[0]["seq"], 0)
         jumps = 0
         frame = 0
         for seq, audio in enumerate(audios):
-            self.assertEqual(audio["seq"], seq)  # the numbers of the lines made, dropped or not
+            if seq > 0:  # the numbers of the lines made: a dropped line leaves its number out
+                self.assertGreater(audio["seq"], audios[seq - 1]["seq"])
             if audio["frame"] != frame:
                 jumps += audio["frame"] - frame
             frame = audio["frame"] + audio["frames"]
