@@ -3,7 +3,7 @@
 // child_process.spawn, as an Electron app's main process would.
 //
 //     node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N]
-//                      [--stop-after-silence S] OUTPUT.wav
+//                      [--stop-after-silence S] [--stream OUT.raw] OUTPUT.wav
 //     node dictate.mjs [--recorder PATH] --list-devices
 //     node dictate.mjs [--recorder PATH] --session [--device ID] [...] OUTPUT.wav
 //
@@ -15,6 +15,12 @@
 // --max-seconds and --stop-after-silence go to the recorder, which then ends the take by
 // itself; the account of the take is printed in words.
 //
+// With --stream OUT.raw, the recorder also hands over the take's audio as it is recorded
+// (AUDIO lines), as an app would forward it to a streaming speech-to-text service; here the
+// decoded audio goes into OUT.raw (16-bit little-endian mono PCM at 16 kHz; a session's
+// takes into OUT-1.raw, ...), and once the take is saved it is compared with the WAV file's
+// samples.
+//
 // With --session, one recorder is kept for many takes, as an app keeps one for its lifetime:
 // it holds the microphone open between takes, so each take starts at once and begins with
 // the half second before the key press. Enter starts a take into OUTPUT-1.wav (then
@@ -25,7 +31,7 @@
 // with the finished file.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { closeSync, existsSync, openSync, readFileSync, unlinkSync, writeSync } from 'node:fs';
 import path from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
@@ -64,7 +70,7 @@ const BAR_WIDTH = 40;
 function usage(message) {
   if (message) console.error(message);
   console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] ' +
-    '[--max-seconds N] [--stop-after-silence S] OUTPUT.wav');
+    '[--max-seconds N] [--stop-after-silence S] [--stream OUT.raw] OUTPUT.wav');
   console.error('       node dictate.mjs [--recorder PATH] --list-devices');
   console.error('       node dictate.mjs [--recorder PATH] --session [--device ID] ... OUTPUT.wav');
   process.exit(2);
@@ -83,7 +89,7 @@ function defaultRecorder() {
 function parseArguments(argv) {
   const options = {
     recorder: defaultRecorder(), seconds: null, device: null, listDevices: false, output: null,
-    passed: [], session: false,
+    passed: [], session: false, stream: null,
   };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
@@ -100,6 +106,8 @@ function parseArguments(argv) {
       options.listDevices = true;
     } else if (arg === '--session') {
       options.session = true;
+    } else if (arg === '--stream' && i + 1 < argv.length) {
+      options.stream = path.resolve(argv[++i]);
     } else if (arg.startsWith('--') || options.output !== null) {
       usage(`unexpected argument ${arg}`);
     } else {
@@ -224,10 +232,56 @@ function describeTake(take) {
   return words.join(', ');
 }
 
-function record({ recorder, seconds, device, output, passed }) {
+// The samples of a WAV file's data chunk.
+function wavSamples(file) {
+  const bytes = readFileSync(file);
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const size = bytes.readUInt32LE(at + 4);
+    if (bytes.toString('latin1', at, at + 4) === 'data') return bytes.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size % 2);
+  }
+  return Buffer.alloc(0);
+}
+
+// --stream OUT.raw: the decoded data of a take's AUDIO lines, written as they come. An app
+// would send each line on instead: its "data" as it stands inside a JSON event, or
+// Buffer.from(data, 'base64') as one binary WebSocket frame.
+function audioSink(file) {
+  const fd = openSync(file, 'w');
+  let nextFrame = 0;
+  let missed = 0; // frames of lines that the recorder dropped: we did not keep up
+  return {
+    add(payload) {
+      const audio = JSON.parse(payload);
+      if (audio.frame > nextFrame) missed += audio.frame - nextFrame;
+      writeSync(fd, Buffer.from(audio.data, 'base64'));
+      nextFrame = audio.frame + audio.frames;
+    },
+    // Says whether the stream held the file's samples; true when it did.
+    compare(wav) {
+      closeSync(fd);
+      const samples = wavSamples(wav);
+      const streamed = readFileSync(file);
+      if (streamed.equals(samples)) {
+        console.log(`stream: ${file} holds the file's ${samples.length / 2} samples`);
+        return true;
+      }
+      console.error(`stream: ${file} holds ${streamed.length / 2} samples, the file ` +
+        `${samples.length / 2} (${missed} dropped)`);
+      return false;
+    },
+    discard() {
+      closeSync(fd);
+      unlinkSync(file);
+    },
+  };
+}
+
+function record({ recorder, seconds, device, output, passed, stream }) {
   // We read the lines of protocol 2; a recorder of protocol 1 ignores the option.
   const args = ['--protocol', '2', '--output', output]
-    .concat(device === null ? [] : ['--device', device], passed);
+    .concat(device === null ? [] : ['--device', device], passed, stream ? ['--stream'] : []);
+  const sink = stream ? audioSink(stream) : null;
   const child = spawn(recorder, args, {
     stdio: ['pipe', 'pipe', 'pipe'],
     // No console window: one that flashes up takes the keyboard focus away from the app
@@ -287,6 +341,8 @@ function record({ recorder, seconds, device, output, passed }) {
     } else if (line.startsWith('LEVEL ')) {
       barShown = true;
       showLevel(Number(line.slice('LEVEL '.length)));
+    } else if (line.startsWith('AUDIO ')) {
+      if (sink) sink.add(line.slice('AUDIO '.length));
     } else if (line.startsWith('ACTION ')) {
       const command = ACTIONS[line.slice('ACTION '.length)];
       if (command) send(command);
@@ -333,7 +389,15 @@ function record({ recorder, seconds, device, output, passed }) {
     process.stdin.off('data', onKey);
     process.stdin.destroy();
     if (barShown) process.stdout.write('\n');
-    process.exitCode = notStarted ? 1 : report({ output, code, signal, final, errors, killed });
+    let result = notStarted ? 1 : report({ output, code, signal, final, errors, killed });
+    if (sink) {
+      if (result === 0 && final && final.toString('latin1').startsWith('STOPPED ')) {
+        result = sink.compare(output) ? 0 : 1;
+      } else {
+        sink.discard(); // nothing kept to compare with
+      }
+    }
+    process.exitCode = result;
   });
 }
 
@@ -344,9 +408,11 @@ function numbered(output, number) {
 }
 
 // Keeps one session: Enter starts and stops takes, q or the end of input ends it.
-function runSession({ recorder, device, output, passed }) {
+function runSession({ recorder, device, output, passed, stream }) {
   const args = ['--protocol', '2', '--session']
-    .concat(device === null ? [] : ['--device', device], passed);
+    .concat(device === null ? [] : ['--device', device], passed, stream ? ['--stream'] : []);
+  let sink = null;
+  let streamsDiffer = false;
   const child = spawn(recorder, args, { stdio: ['pipe', 'pipe', 'pipe'], windowsHide: true });
   let number = 0;
   let takePath = null; // the take asked for, from its START to its final line
@@ -398,10 +464,13 @@ function runSession({ recorder, device, output, passed }) {
     const line = raw.toString('latin1');
     if (line === 'READY') {
       recording = true;
+      if (stream) sink = audioSink(numbered(stream, number));
       console.log(`recording take ${number} into ${takePath}: press Enter to stop`);
     } else if (line.startsWith('LEVEL ')) {
       barShown = true;
       showLevel(Number(line.slice('LEVEL '.length)));
+    } else if (line.startsWith('AUDIO ')) {
+      if (sink) sink.add(line.slice('AUDIO '.length));
     } else if (line.startsWith('ACTION ')) {
       const command = ACTIONS[line.slice('ACTION '.length)];
       if (command && recording) send(`${command}\n`);
@@ -417,11 +486,15 @@ function runSession({ recorder, device, output, passed }) {
       console.log(describeTake(JSON.parse(line.slice('TAKE '.length))));
     } else if (line.startsWith('STOPPED ')) {
       console.log(`saved ${stoppedPath(raw.subarray('STOPPED '.length), takePath)}`);
+      if (sink && !sink.compare(numbered(output, number))) streamsDiffer = true;
+      sink = null;
       takePath = null;
       recording = false;
     } else if (line === 'CANCELLED') {
       endBar();
       console.log(`cancelled: take ${number} was deleted`);
+      if (sink) sink.discard();
+      sink = null;
       takePath = null;
       recording = false;
     } else if (line === 'ARMED' || line === 'RELEASED') {
@@ -463,6 +536,7 @@ function runSession({ recorder, device, output, passed }) {
       process.exitCode = code > 0 ? code : 1;
     } else {
       console.log('session ended');
+      if (streamsDiffer) process.exitCode = 1;
     }
   });
 }
@@ -494,9 +568,9 @@ function report({ output, code, signal, final, errors, killed }) {
 const options = parseArguments(process.argv.slice(2));
 const protocol = recorderProtocol(options.recorder);
 if (protocol === 1 && (options.listDevices || options.device !== null || options.passed.length ||
-    options.session)) {
+    options.session || options.stream)) {
   console.error('this recorder is too old for --device, --list-devices, --max-seconds, ' +
-    '--stop-after-silence and --session: it needs protocol 2');
+    '--stop-after-silence, --session and --stream: it needs protocol 2');
   process.exitCode = 2;
 } else if (options.listDevices) {
   process.exitCode = listDevices(options.recorder); // no exit(): output to a pipe may be pending

@@ -2,7 +2,7 @@
 """Records one passage with the Orlenda recorder, the way a dictation app drives it.
 
     python3 dictate.py [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N]
-                       [--stop-after-silence S] OUTPUT.wav
+                       [--stop-after-silence S] [--stream OUT.raw] OUTPUT.wav
     python3 dictate.py [--recorder PATH] --list-devices
     python3 dictate.py [--recorder PATH] --session [--device ID] [...] OUTPUT.wav
 
@@ -13,6 +13,11 @@ when the overlay's confirm button is clicked (its cancel button cancels). --max-
 --stop-after-silence go to the recorder, which then ends the take by itself; the account of
 the take is printed in words. Exits with 0 once the file is saved (or cancelled), with the
 recorder's exit code when it failed, and with 1 when it had to be killed.
+
+With --stream OUT.raw, the recorder also hands over the take's audio as it is recorded
+(AUDIO lines), as an app would forward it to a streaming speech-to-text service; here the
+decoded audio goes into OUT.raw (16-bit little-endian mono PCM at 16 kHz), and once the take
+is saved it is compared with the WAV file's samples.
 
 With --session, one recorder is kept for many takes, as an app keeps one for its lifetime:
 it holds the microphone open between takes, so each take starts at once and begins with the
@@ -25,12 +30,14 @@ what happens with the finished file.
 
 import argparse
 import asyncio
+import base64
 import json
 import os
 import shutil
 import subprocess
 import sys
 import threading
+import wave
 
 # How long the recorder may take to answer. A start is slower while the system's audio
 # service wakes up; a stop takes well under a second.
@@ -151,6 +158,43 @@ def describe_take(payload):
     return ", ".join(words)
 
 
+class AudioSink:
+    """--stream OUT.raw: the decoded data of a take's AUDIO lines, written as they come. An
+    app would send each line on instead: its "data" as it stands inside a JSON event, or
+    base64.b64decode(data) as one binary WebSocket frame."""
+
+    def __init__(self, path):
+        self.path = path
+        self.file = open(path, "wb")
+        self.next_frame = 0
+        self.missed = 0  # frames of lines that the recorder dropped: we did not keep up
+
+    def add(self, payload):
+        audio = json.loads(payload)
+        if audio["frame"] > self.next_frame:
+            self.missed += audio["frame"] - self.next_frame
+        self.file.write(base64.b64decode(audio["data"]))
+        self.next_frame = audio["frame"] + audio["frames"]
+
+    def compare(self, wav_path):
+        """Says whether the stream held the file's samples; True when it did."""
+        self.file.close()
+        with wave.open(wav_path, "rb") as w:
+            samples = w.readframes(w.getnframes())
+        with open(self.path, "rb") as f:
+            streamed = f.read()
+        if streamed == samples:
+            print("stream: %s holds the file's %d samples" % (self.path, len(samples) // 2))
+            return True
+        print("stream: %s holds %d samples, the file %d (%d dropped)" % (
+            self.path, len(streamed) // 2, len(samples) // 2, self.missed), file=sys.stderr)
+        return False
+
+    def discard(self):
+        self.file.close()
+        os.remove(self.path)
+
+
 def end_level_bar():
     if not _bar["shown"]:
         return
@@ -188,10 +232,11 @@ async def collect_errors(stream, lines):
 class Session:
     """One recorder process and the one command that the app may send it."""
 
-    def __init__(self, proc):
+    def __init__(self, proc, sink=None):
         self.proc = proc
         self.sent = None
         self.devices_shown = 0
+        self.sink = sink
 
     async def send(self, command):
         """Sends STOP or CANCEL, once: the recorder acts on the first command and reads
@@ -216,6 +261,8 @@ class Session:
             line = raw.rstrip(b"\r\n")  # Windows ends each line with CR LF
             if line.startswith(b"LEVEL "):
                 show_level(float(line[len(b"LEVEL "):]))
+            elif line.startswith(b"AUDIO ") and self.sink:
+                self.sink.add(line[len(b"AUDIO "):])
             elif line.startswith(b"ACTION "):
                 command = ACTIONS.get(line[len(b"ACTION "):].decode("ascii", "replace"))
                 if command:
@@ -255,14 +302,16 @@ async def start_recorder(recorder, args):
         return None
 
 
-async def record(recorder, output, seconds, options=()):
+async def record(recorder, output, seconds, options=(), stream=None):
     """Runs one recording; returns our exit code."""
     # We read the lines of protocol 2; a recorder of protocol 1 ignores the option.
+    if stream:
+        options = list(options) + ["--stream"]
     proc = await start_recorder(recorder, ["--protocol", "2", "--output", output] + list(options))
     if proc is None:
         return 1
 
-    session = Session(proc)
+    session = Session(proc, AudioSink(stream) if stream else None)
     errors = []
     error_reader = asyncio.ensure_future(collect_errors(proc.stderr, errors))
     killed = False
@@ -306,7 +355,13 @@ async def record(recorder, output, seconds, options=()):
 
     code = await proc.wait()
     await error_reader
-    return report(output, code, final, errors, killed)
+    result = report(output, code, final, errors, killed)
+    if session.sink:
+        if result == 0 and final and final.startswith(b"STOPPED "):
+            result = 0 if session.sink.compare(output) else 1
+        else:
+            session.sink.discard()  # nothing kept to compare with
+    return result
 
 
 def numbered(output, number):
@@ -349,9 +404,11 @@ async def show_warnings(stream, errors):
             print("recorder warning: %s" % line[len("WARNING "):], file=sys.stderr)
 
 
-async def run_session(recorder, output, options=()):
-    """Keeps one session: Enter starts and stops takes, q or the end of input ends it.
-    Returns our exit code."""
+async def run_session(recorder, output, options=(), stream=None):
+    """Keeps one session: Enter starts and stops takes, q or the end of input ends it; with
+    stream, each take's audio goes into its own numbered raw file. Returns our exit code."""
+    if stream:
+        options = list(options) + ["--stream"]
     proc = await start_recorder(recorder, ["--protocol", "2", "--session"] + list(options))
     if proc is None:
         return 1
@@ -373,6 +430,8 @@ async def run_session(recorder, output, options=()):
     path = None  # the take asked for, from its START to its final line
     recording = False
     quitting = False
+    sink = None
+    streams_differ = False
     while True:
         kind, data = await events.get()
         if kind == "key":
@@ -393,7 +452,10 @@ async def run_session(recorder, output, options=()):
             break
         if data == b"READY":
             recording = True
+            sink = AudioSink(numbered(stream, number)) if stream else None
             print("recording take %d into %s: press Enter to stop" % (number, path))
+        elif data.startswith(b"AUDIO ") and sink:
+            sink.add(data[len(b"AUDIO "):])
         elif data.startswith(b"LEVEL "):
             show_level(float(data[len(b"LEVEL "):]))
         elif data.startswith(b"ACTION "):
@@ -411,11 +473,15 @@ async def run_session(recorder, output, options=()):
             print(describe_take(data[len(b"TAKE "):]))
         elif data.startswith(b"STOPPED "):
             print("saved %s" % stopped_path(data[len(b"STOPPED "):], path))
-            path, recording = None, False
+            if sink:
+                streams_differ = not sink.compare(numbered(output, number)) or streams_differ
+            path, recording, sink = None, False, None
         elif data == b"CANCELLED":
             end_level_bar()
             print("cancelled: take %d was deleted" % number)
-            path, recording = None, False
+            if sink:
+                sink.discard()
+            path, recording, sink = None, False, None
         elif data in (b"ARMED", b"RELEASED"):
             if path is not None:
                 print("take %d did not start" % number)  # no READY: its WARNING says why
@@ -438,7 +504,7 @@ async def run_session(recorder, output, options=()):
             code, "an unexpected end (a crash or a signal)")), file=sys.stderr)
         return code if code > 0 else 1
     print("session ended")
-    return 0
+    return 1 if streams_differ else 0
 
 
 def report(output, code, final, errors, killed):
@@ -527,6 +593,9 @@ def main():
     parser.add_argument("--session", action="store_true",
                         help="keep one recorder for many takes: Enter starts and stops a take "
                              "into OUTPUT-N.wav, q ends")
+    parser.add_argument("--stream", default=None, metavar="OUT.raw",
+                        help="also take the audio as it is recorded into OUT.raw (a session: "
+                             "OUT-N.raw), then compare it with the file")
     parser.add_argument("output", metavar="OUTPUT.wav", nargs="?",
                         help="the file to record into; its folder must exist")
     args = parser.parse_args()
@@ -534,9 +603,10 @@ def main():
         parser.error("the output file is required")
     protocol = recorder_protocol(args.recorder)
     if protocol == 1 and (args.list_devices or args.device or args.max_seconds is not None
-                          or args.stop_after_silence is not None or args.session):
+                          or args.stop_after_silence is not None or args.session
+                          or args.stream):
         print("this recorder is too old for --device, --list-devices, --max-seconds, "
-              "--stop-after-silence and --session: it needs protocol 2", file=sys.stderr)
+              "--stop-after-silence, --session and --stream: it needs protocol 2", file=sys.stderr)
         sys.exit(2)
     if args.list_devices:
         sys.exit(list_devices(args.recorder))
@@ -549,10 +619,12 @@ def main():
         options += ["--max-seconds", args.max_seconds]
     if args.stop_after_silence is not None:
         options += ["--stop-after-silence", args.stop_after_silence]
+    stream = os.path.abspath(args.stream) if args.stream else None
     if args.session:
-        sys.exit(asyncio.run(run_session(args.recorder, os.path.abspath(args.output), options)))
+        sys.exit(asyncio.run(run_session(args.recorder, os.path.abspath(args.output), options,
+                                         stream)))
     sys.exit(asyncio.run(record(args.recorder, os.path.abspath(args.output), args.seconds,
-                                options)))
+                                options, stream)))
 
 
 if __name__ == "__main__":
