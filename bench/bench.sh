@@ -40,8 +40,9 @@
 #                          at the 10th and the last take). --only picks native, wine.
 #     --stream             instead: the stream's costs (bench/stream_bench.py): CPU per minute
 #                          of a take with --stream against one without, side by side (target
-#                          <= 1.2x), and a click played into the source to its AUDIO line read
-#                          by the parent (target p95 <= 80 ms). --only picks native, wine.
+#                          <= 1.2x), and a sample captured to its AUDIO line read by the
+#                          parent, on the audio's own clock (target p95 <= 80 ms). --only
+#                          picks native, wine.
 # The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
 # Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach

@@ -22,6 +22,14 @@ void TapStreamFrames(StreamTap* tap, const int16_t* samples, uint32_t count) {
   }
 }
 
+bool TappedAtLeast(StreamTap& tap, uint32_t frames) {
+  if (frames == 0) {
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(tap.mutex);
+  return tap.samples.size() >= frames;
+}
+
 void TakeTappedFrames(StreamTap& tap, TappedFrames& out) {
   out.samples.clear();
   std::lock_guard<std::mutex> lock(tap.mutex);

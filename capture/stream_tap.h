@@ -5,12 +5,12 @@
 #include <vector>
 
 // The take's audio on its way to the parent: the writer's thread adds what it has just
-// written into the file, the main thread takes it at its next tick. Neither waits for the
-// other for longer than a copy; the writer never waits for the parent. Bounded: should the
-// main thread be held up, the oldest frames make room and count as dropped.
+// written into the file, the stream's sender takes it. Neither waits for the other for
+// longer than a copy, nor ever for the parent. Bounded: should the sender be held up, the
+// oldest frames make room and count as dropped.
 struct StreamTap {
   std::mutex mutex;
-  std::vector<int16_t> samples;  // reached the file since the main thread last took them
+  std::vector<int16_t> samples;  // reached the file since the sender last took them
   uint64_t firstFrame = 0;       // the take's frame of samples[0]
   uint64_t dropped = 0;          // frames made room for since the last take
   uint64_t boundFrames = 0;      // the most frames held; 0 for no bound
@@ -22,7 +22,10 @@ void ResetStreamTap(StreamTap& tap, uint64_t boundFrames);
 // The writer's side: `count` frames that reached the file. A null tap takes nothing.
 void TapStreamFrames(StreamTap* tap, const int16_t* samples, uint32_t count);
 
-// What the main thread takes at once: the frames from `firstFrame` on.
+// Whether the tap holds `frames` frames or more (0: always).
+bool TappedAtLeast(StreamTap& tap, uint32_t frames);
+
+// What the sender takes at once: the frames from `firstFrame` on.
 struct TappedFrames {
   uint64_t firstFrame = 0;
   uint64_t dropped = 0;  // frames the tap made room for, in all, since the take began

@@ -1,5 +1,7 @@
 #include "recorder/audio_stream.h"
 
+#include <utility>
+
 #include "capture/take_account.h"
 #include "recorder/json_text.h"
 #include "recorder/output_writer.h"
@@ -9,15 +11,19 @@ std::string FormatAudioLine(uint64_t seq, uint64_t frame, uint32_t rate, const i
                             size_t count) {
   // s16le: the samples' bytes as they stand on a little-endian machine, which both builds
   // target; a big-endian one would swap them here.
-  std::string data;
-  AppendBase64(data, samples, count * sizeof *samples);
   JsonObjectText object;
+  object.text = "AUDIO ";  // the line is built in place: 40 of them a second
+  object.text.reserve(128 + (count * sizeof *samples + 2) / 3 * 4);
   AddJsonUnsigned(object, "seq", seq);
   AddJsonUnsigned(object, "frame", frame);
   AddJsonUnsigned(object, "frames", count);
   AddJsonUnsigned(object, "rate", rate);
-  AddJsonString(object, "data", data);
-  return "AUDIO " + JsonObjectDone(object) + "\n";
+  // Base64's alphabet needs no escape in JSON: the text goes in as it stands, quoted.
+  std::string& data = AddJsonField(object, "data");
+  data += '"';
+  AppendBase64(data, samples, count * sizeof *samples);
+  data += "\"}\n";
+  return std::move(object.text);
 }
 
 static void EndResampler(AudioStream& stream) {
@@ -28,8 +34,10 @@ static void EndResampler(AudioStream& stream) {
 }
 
 bool BeginAudioStream(AudioStream& stream, bool on, uint32_t rate) {
+  std::lock_guard<std::mutex> lock(stream.sending);
   EndResampler(stream);
   stream.on = on;
+  stream.open = false;
   stream.rate = rate;
   stream.seq = 0;
   stream.nextFrame = 0;
@@ -49,12 +57,18 @@ bool BeginAudioStream(AudioStream& stream, bool on, uint32_t rate) {
   return stream.on;
 }
 
+void OpenAudioLines(AudioStream& stream) {
+  std::lock_guard<std::mutex> lock(stream.sending);
+  stream.open = true;
+}
+
 StreamTap* AudioStreamTap(AudioStream& stream) {
   return stream.on ? &stream.tap : nullptr;
 }
 
-void SendStreamedAudio(AudioStream& stream) {
-  if (!stream.on) {
+void SendStreamedAudio(AudioStream& stream, uint32_t minFrames) {
+  std::lock_guard<std::mutex> lock(stream.sending);
+  if (!stream.on || !stream.open || !TappedAtLeast(stream.tap, minFrames)) {
     return;
   }
   TakeTappedFrames(stream.tap, stream.tapped);
@@ -91,6 +105,7 @@ void SendStreamedAudio(AudioStream& stream) {
 }
 
 uint64_t EndAudioStream(AudioStream& stream) {
+  std::lock_guard<std::mutex> lock(stream.sending);
   const uint64_t dropped = SealAudioLinesOfTake() + stream.tapDropped;
   EndResampler(stream);
   stream.on = false;

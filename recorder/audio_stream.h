@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,14 @@
 
 #include "capture/stream_tap.h"
 
-// --stream: the take's audio to the parent as AUDIO lines, at each tick, from what the
-// writer put into the file (the tap). At 24 kHz the audio library's resampler converts it.
+// --stream: the take's audio to the parent as AUDIO lines, from what the writer put into the
+// file (the tap), sent by the writer's thread as soon as a line's worth is there, and by the
+// main thread for the rest before PAUSED and TAKE. At 24 kHz the audio library's resampler
+// converts it.
 struct AudioStream {
+  std::mutex sending;  // the writer's thread and the main thread both send
   bool on = false;
+  bool open = false;  // READY is out: lines may follow
   uint32_t rate = 16000;
   StreamTap tap;
   bool resampling = false;
@@ -23,6 +28,10 @@ struct AudioStream {
   TappedFrames tapped;
   std::vector<int16_t> converted;
 };
+
+// The shortest AUDIO line while the take goes on, in frames at 16 kHz: 20 ms, a device block
+// natively (two under Wine), so that a sample waits for its line no longer than that.
+constexpr uint32_t kStreamLineFrames = 320;
 
 // The most audio that waits for a parent that does not read: in the tap, and in the output
 // writer's AUDIO lines.
@@ -39,8 +48,12 @@ bool BeginAudioStream(AudioStream& stream, bool on, uint32_t rate);
 // The tap to hand to the writer, or null when the take streams nothing.
 StreamTap* AudioStreamTap(AudioStream& stream);
 
-// Sends what reached the file since the last line as one AUDIO line; nothing when nothing did.
-void SendStreamedAudio(AudioStream& stream);
+// After READY: the lines may come from here on.
+void OpenAudioLines(AudioStream& stream);
+
+// Sends what reached the file since the last line as one AUDIO line, once it holds at least
+// `minFrames` frames (at 16 kHz); nothing when nothing did.
+void SendStreamedAudio(AudioStream& stream, uint32_t minFrames = 0);
 
 // The AUDIO frames the parent will not get: dropped by the tap or the output writer. Seals
 // the take's AUDIO lines still waiting (the TAKE line goes next).

@@ -9,9 +9,15 @@ void AppendJsonString(std::string& out, const std::string& utf8) {
 }
 
 static void AddName(JsonObjectText& object, const char* name) {
-  object.text += object.text.empty() ? "{" : ", ";
+  object.text += object.opened ? ", " : "{";
+  object.opened = true;
   AppendJsonString(object.text, name);
   object.text += ": ";
+}
+
+std::string& AddJsonField(JsonObjectText& object, const char* name) {
+  AddName(object, name);
+  return object.text;
 }
 
 void AddJsonValue(JsonObjectText& object, const char* name, const std::string& json) {
@@ -47,5 +53,5 @@ void AddJsonString(JsonObjectText& object, const char* name, const std::string& 
 }
 
 std::string JsonObjectDone(const JsonObjectText& object) {
-  return object.text.empty() ? "{}" : object.text + "}";
+  return object.text + (object.opened ? "}" : "{}");
 }

@@ -13,7 +13,8 @@ void AppendJsonString(std::string& out, const std::string& utf8);
 // text the payload wants (a fixed number of decimals, say); strings go through
 // AppendJsonString.
 struct JsonObjectText {
-  std::string text;
+  std::string text;  // may begin with what goes before the object (a message's word)
+  bool opened = false;
 };
 
 void AddJsonNumber(JsonObjectText& object, const char* name, const std::string& number);
@@ -24,6 +25,10 @@ void AddJsonBool(JsonObjectText& object, const char* name, bool value);
 void AddJsonString(JsonObjectText& object, const char* name, const std::string& utf8);
 // A value's JSON text as it stands: null, an array, an object.
 void AddJsonValue(JsonObjectText& object, const char* name, const std::string& json);
+
+// Starts a field whose value the caller appends to the returned text itself, as it stands
+// (a long text with nothing to escape, built in place).
+std::string& AddJsonField(JsonObjectText& object, const char* name);
 
 // The object's text, braces included.
 std::string JsonObjectDone(const JsonObjectText& object);

@@ -1,5 +1,7 @@
 #include "recorder/output_queue.h"
 
+#include <utility>
+
 void QueueOutputLine(std::deque<OutputLine>& queue, const std::string& text, bool isLevel) {
   if (isLevel) {
     for (auto line = queue.rbegin(); line != queue.rend(); ++line) {
@@ -19,14 +21,14 @@ void QueueOutputLine(std::deque<OutputLine>& queue, const std::string& text, boo
   queue.push_back(line);
 }
 
-uint64_t QueueAudioLine(std::deque<OutputLine>& queue, const std::string& text, uint64_t frames,
+uint64_t QueueAudioLine(std::deque<OutputLine>& queue, std::string text, uint64_t frames,
                         uint64_t boundFrames) {
   OutputLine added;
-  added.text = text;
+  added.text = std::move(text);
   added.isLevel = false;
   added.kind = OutputKind::Audio;
   added.audioFrames = frames;
-  queue.push_back(added);
+  queue.push_back(std::move(added));
   uint64_t waiting = 0;
   for (const OutputLine& line : queue) {
     if (line.kind == OutputKind::Audio && !line.sealed) {

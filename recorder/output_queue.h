@@ -24,7 +24,7 @@ void QueueOutputLine(std::deque<OutputLine>& queue, const std::string& text, boo
 // Queues an AUDIO line of `frames` frames. While the AUDIO lines waiting hold more than
 // `boundFrames` frames, the oldest ones are dropped (never the one just queued, nor a sealed
 // one). Returns the frames dropped.
-uint64_t QueueAudioLine(std::deque<OutputLine>& queue, const std::string& text, uint64_t frames,
+uint64_t QueueAudioLine(std::deque<OutputLine>& queue, std::string text, uint64_t frames,
                         uint64_t boundFrames);
 
 // Seals the AUDIO lines waiting: the take's TAKE line, which counts what was dropped, goes

@@ -66,11 +66,11 @@ bool PostOutputLine(const std::string& text, bool isLevel) {
   return WriteNow(text);
 }
 
-void PostAudioLine(const std::string& text, uint64_t frames, uint64_t boundFrames) {
+void PostAudioLine(std::string&& text, uint64_t frames, uint64_t boundFrames) {
   {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gRunning) {
-      gAudioDropped += QueueAudioLine(gQueue, text, frames, boundFrames);
+      gAudioDropped += QueueAudioLine(gQueue, std::move(text), frames, boundFrames);
       gWake.notify_one();
       return;
     }

@@ -17,7 +17,7 @@ bool PostOutputLine(const std::string& text, bool isLevel);
 // Hands over one AUDIO line of `frames` frames. The AUDIO lines waiting hold at most
 // `boundFrames` frames: past that the oldest are dropped (QueueAudioLine) and counted. Without
 // the thread, the line is written at once.
-void PostAudioLine(const std::string& text, uint64_t frames, uint64_t boundFrames);
+void PostAudioLine(std::string&& text, uint64_t frames, uint64_t boundFrames);
 
 // The frames of AUDIO lines dropped since the last call; the lines still waiting are sealed,
 // so that none of them is dropped once the take's TAKE line is behind them.

@@ -138,7 +138,7 @@ static void FinishRecordingNow(void* context) {
   }
 }
 
-// The take's AUDIO and SPEECH lines of what reached the file since the last tick.
+// The take's AUDIO lines of what reached the file and is not sent yet, and its SPEECH lines.
 static void SendTakeStreams(CaptureBridge& bridge, Take& take) {
   SendStreamedAudio(take.stream);
   SendSpeechLines(take.speech, bridge.progress);
@@ -247,7 +247,7 @@ static StopValue RunMainLoop(Session& session, Take& take) {
     FollowDevice(session.follow, SecondsNow());
     FeedTakeHereIfNeeded(*take.writer);
     ReportWriteFailureOnce(take.files);
-    SendTakeStreams(bridge, take);
+    SendSpeechLines(take.speech, bridge.progress);  // the writer sends the AUDIO lines
     AnswerPauseCommands(bridge, take);
     if (WatchTake(*take.stop, bridge, take.watch)) {
       continue;
@@ -545,7 +545,8 @@ static void BeginTake(Session& session, Take& take) {
   }
   BeginSpeechLines(take.speech, line.speechEvents && SpokenProtocolHas(ProtocolItem::SpeechLines));
   session.bridge->stream = AudioStreamTap(take.stream);  // before the writer's thread exists
-  take.writer = StartTakeWriter(*session.bridge, take.at, take.encoder);
+  take.writer = StartTakeWriter(*session.bridge, take.at, take.encoder,
+                                take.stream.on ? &take.stream : nullptr);
   gSessionEnd.take = &take;
 }
 
@@ -644,6 +645,7 @@ static int RecordTake(Session& session, Take& take) {
   take.reason = StopValue::Cancel;  // cancelled with no frames: no READY
   if (first == FirstFrames::Arrived) {
     WriteReady();
+    OpenAudioLines(take.stream);  // the writer sends the audio from here on
     session.follow.encoder = &take.encoder;
     session.follow.quiet = false;
     StartDeviceFollow(session.follow, SecondsNow());  // its watch's deviceLosses: the gaps

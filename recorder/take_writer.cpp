@@ -12,6 +12,7 @@
 struct TakeWriter {
   CaptureBridge* bridge;
   ScopedEncoder* encoder;
+  AudioStream* stream;
   uint64_t at;  // the writer's own
   std::atomic<uint64_t> position{0};
   std::atomic<uint64_t> feeds{0};  // feeds finished
@@ -31,6 +32,9 @@ const std::chrono::milliseconds kFeedPeriod(10);
 void Feed(TakeWriter& writer) {
   FeedTakeFromRing(*writer.bridge, writer.at);
   writer.position.store(writer.at, std::memory_order_release);
+  if (writer.stream != nullptr) {
+    SendStreamedAudio(*writer.stream, kStreamLineFrames);
+  }
   writer.feeds.fetch_add(1, std::memory_order_release);
 }
 
@@ -53,10 +57,11 @@ void WriteTake(std::shared_ptr<TakeWriter> writer) {
 }  // namespace
 
 std::shared_ptr<TakeWriter> StartTakeWriter(CaptureBridge& bridge, uint64_t at,
-                                            ScopedEncoder& encoder) {
+                                            ScopedEncoder& encoder, AudioStream* stream) {
   std::shared_ptr<TakeWriter> writer = std::make_shared<TakeWriter>();
   writer->bridge = &bridge;
   writer->encoder = &encoder;
+  writer->stream = stream;
   writer->at = at;
   writer->position.store(at);
   try {
