@@ -181,8 +181,11 @@ class Stream(unittest.TestCase):
         self.grow(0.5)
         rec.send(b"PAUSE\n")
         rec.wait_for(b"PAUSED")
-        paused_at = harness.file_size(self.out)
-        time.sleep(0.8)
+        # A tone that begins while paused starts in the file where the pause ends: every
+        # frame from before the pause is in the lines before PAUSED.
+        tone = harness.play_tone_now(3.0, volume=0.5)
+        self.addCleanup(harness.stop_sound, tone)
+        time.sleep(0.6)
         rec.send(b"RESUME\n")
         rec.wait_for(b"RESUMED")
         self.grow(0.5)
@@ -191,9 +194,9 @@ class Stream(unittest.TestCase):
         paused, resumed = lines.index(b"PAUSED"), lines.index(b"RESUMED")
         audios = audio_lines(lines)
         self.assertEqual([a for a in audios if paused < a["at"] < resumed], [])
-        before = [a for a in audios if a["at"] < paused]
-        # What was in the file when PAUSED came is in the lines before it.
-        self.assertGreaterEqual(sum(a["frames"] for a in before) * 2 + 44, paused_at - 2 * 400)
+        before = sum(a["frames"] for a in audios if a["at"] < paused)
+        onset = next(i for i, s in enumerate(samples) if abs(s) >= 3000)
+        self.assertAlmostEqual(before, onset, delta=8)
         check_numbering(self, audios)
         self.assertEqual(joined(audios).tobytes(), samples.tobytes())
 
