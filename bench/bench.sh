@@ -42,7 +42,8 @@
 #                          of a take with --stream against one without, side by side (target
 #                          <= 1.2x), and a sample captured to its AUDIO line read by the
 #                          parent, on the audio's own clock (target p95 <= 80 ms). --only
-#                          picks native, wine.
+#                          picks native, wine. With --soak, the soak records with --stream
+#                          (its parent reads every line), so the memory shows the stream too.
 # The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
 # Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach
@@ -170,7 +171,7 @@ if [ "$session" = 1 ]; then
     --work "$work" --only "$only"
   exit $?
 fi
-if [ "$stream" = 1 ]; then
+if [ "$stream" = 1 ] && [ -z "$soak" ]; then
   python3 -B bench/stream_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
     --work "$work" --only "$only"
   exit $?
@@ -178,6 +179,7 @@ fi
 if [ -n "$soak" ]; then
   python3 -B bench/soak.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
     --work "$work" --minutes "$soak" --only "$only" ${keep:+--keep} \
+    $([ "$stream" = 1 ] && echo --stream) \
     ${soak_args[@]+"${soak_args[@]}"}
   exit 0
 fi
