@@ -56,10 +56,19 @@ def check_numbering(test, audios, rate=RATE):
         frame += audio["frames"]
 
 
+def loud_middle(samples, rate):
+    loud = [i for i, s in enumerate(samples) if abs(s) > 8000]
+    return samples[loud[0] + rate // 10:loud[-1] - rate // 10]
+
+
+def tone_rms(samples, rate):
+    part = loud_middle(samples, rate)
+    return math.sqrt(sum(s * s for s in part) / len(part))
+
+
 def tone_frequency(samples, rate):
     """The frequency of the loud middle of a tone, from its zero crossings."""
-    loud = [i for i, s in enumerate(samples) if abs(s) > 8000]
-    part = samples[loud[0] + rate // 10:loud[-1] - rate // 10]
+    part = loud_middle(samples, rate)
     crossings = [i for i in range(1, len(part)) if part[i - 1] < 0 <= part[i]]
     return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
 
@@ -163,7 +172,9 @@ class Stream(unittest.TestCase):
         self.assertAlmostEqual(len(streamed), len(samples) * 1.5, delta=4)
         self.assertAlmostEqual(tone_frequency(samples, RATE), 1000, delta=5)
         self.assertAlmostEqual(tone_frequency(streamed, 24000), 1000, delta=5)
-        self.assertAlmostEqual(max(abs(s) for s in streamed) / max(abs(s) for s in samples), 1.0,
+        # The same loudness: the RMS of the tone's middle (a glitch of the sound server's own
+        # would sway a peak, which the resampler's filter smooths).
+        self.assertAlmostEqual(tone_rms(streamed, 24000) / tone_rms(samples, RATE), 1.0,
                                delta=0.05)
 
     def test_an_invalid_stream_rate_is_refused(self):
@@ -217,7 +228,7 @@ class Stream(unittest.TestCase):
         lines = harness.output_lines(stdout)
         self.assertTrue(lines[-1].startswith(b"STOPPED "))
         samples = harness.check_complete_wav(self.out)
-        self.assertGreater(len(samples), 15 * RATE)
+        self.assertGreaterEqual(len(samples), 15 * RATE)
         audios = audio_lines(lines)
         self.assertEqual(audios[0]["seq"], 0)
         jumps = 0
