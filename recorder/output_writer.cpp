@@ -67,15 +67,20 @@ bool PostOutputLine(const std::string& text, bool isLevel) {
 }
 
 void PostAudioLine(std::string&& text, uint64_t frames, uint64_t boundFrames) {
+  bool queued = false;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gRunning) {
       gAudioDropped += QueueAudioLine(gQueue, std::move(text), frames, boundFrames);
-      gWake.notify_one();
-      return;
+      queued = true;
     }
   }
-  WriteNow(text);
+  if (!queued) {
+    WriteNow(text);
+    return;
+  }
+  // Outside the lock: the writer, once woken, need not wait for it.
+  gWake.notify_one();
 }
 
 uint64_t SealAudioLinesOfTake() {
