@@ -11,6 +11,10 @@
 // thread). While the recorder is armed the ring keeps only the latest samples, for the
 // pre-roll; during a take it never overwrites a sample that the take has not read, so every
 // sample of the take reaches the file once and in order.
+// How many frames the ring takes in between two wake-ups of its reader: 25 ms, the native
+// back-end's period.
+constexpr uint64_t kArrivalFrames = 400;
+
 struct CaptureRing {
   std::unique_ptr<int16_t[]> samples;
   uint64_t capacity;                     // frames; fixed at allocation
