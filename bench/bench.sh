@@ -44,6 +44,12 @@
 #                          parent, on the audio's own clock (target p95 <= 80 ms). --only
 #                          picks native, wine. With --soak, the soak records with --stream
 #                          (its parent reads every line), so the memory shows the stream too.
+#     --cost               instead: the recorder's cost against the capture floor
+#                          (bench/cost_bench.py): CPU per minute and peak memory of the
+#                          floor, the native build without a display and with its overlay,
+#                          and the floor and the recorder under Wine, 20 s each, interleaved
+#                          three times; the targets as ratios, PASS or MISS. --duration
+#                          sets the seconds of each run. --only picks native, overlay, wine.
 # The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
 # Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach
@@ -63,6 +69,7 @@ only=native,overlay,wine,parecord,rec
 soak=""
 session=0
 stream=0
+cost=0
 tmpfs=0
 bench_args=()
 soak_args=()
@@ -80,6 +87,7 @@ while [ $# -gt 0 ]; do
     --tmpfs) tmpfs=1; shift ;;
     --session) session=1; shift ;;
     --stream) stream=1; shift ;;
+    --cost) cost=1; shift ;;
     --tone-hz) bench_args+=("$1" "${2:?}"); soak_args+=("$1" "$2"); shift 2 ;;
     --runs | --hold | --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
     --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
@@ -166,6 +174,15 @@ fi
 
 [ -z "$native_exe" ] || echo "bench: native $native_exe" >&2
 [ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2
+if [ "$cost" = 1 ]; then
+  seconds=20
+  for ((i = 0; i < ${#bench_args[@]}; i++)); do
+    [ "${bench_args[$i]}" = --duration ] && seconds=${bench_args[$((i + 1))]}
+  done
+  python3 -B bench/cost_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
+    --work "$work" --only "$only" --seconds "$seconds"
+  exit $?
+fi
 if [ "$session" = 1 ]; then
   python3 -B bench/session_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
     --work "$work" --only "$only"

@@ -19,15 +19,16 @@ struct TakeWriter {
   std::mutex mutex;
   std::condition_variable changed;
   bool threaded = false;  // false: the main thread feeds it
-  bool finishing = false;
+  std::atomic<bool> finishing{false};  // the end of the take: the writer feeds the rest
   bool finished = false;
 };
 
 namespace {
 
-// The capture device delivers a block every 10 to 25 ms: feeding at that pace keeps the file
-// a block behind the microphone, and READY a block behind the first audio.
-const std::chrono::milliseconds kFeedPeriod(10);
+// The writer wakes once the ring has taken in 25 ms of audio (kArrivalFrames), which keeps
+// the file and the stream a block behind the microphone and READY a block behind the first
+// audio, and otherwise after this long: a wake-up that it missed costs at most that much.
+const std::chrono::milliseconds kFeedPeriod(50);
 
 void Feed(TakeWriter& writer) {
   FeedTakeFromRing(*writer.bridge, writer.at);
@@ -38,18 +39,23 @@ void Feed(TakeWriter& writer) {
   writer.feeds.fetch_add(1, std::memory_order_release);
 }
 
+// Waits for the next block in the ring, or for the end of the take.
+void WaitForBlock(TakeWriter& writer) {
+  CaptureRing& ring = writer.bridge->ring;
+  std::unique_lock<std::mutex> lock(ring.arrivalMutex);
+  ring.arrival.wait_for(lock, kFeedPeriod, [&] {
+    return writer.finishing.load() || ring.written.load(std::memory_order_acquire) > writer.at;
+  });
+}
+
 void WriteTake(std::shared_ptr<TakeWriter> writer) {
-  std::unique_lock<std::mutex> lock(writer->mutex);
-  while (!writer->finishing) {
-    lock.unlock();
+  while (!writer->finishing.load()) {
     Feed(*writer);
-    lock.lock();
-    writer->changed.wait_for(lock, kFeedPeriod, [&] { return writer->finishing; });
+    WaitForBlock(*writer);
   }
-  lock.unlock();
   Feed(*writer);
   writer->encoder->close();  // the final sizes, the flush to the device and the close
-  lock.lock();
+  std::lock_guard<std::mutex> lock(writer->mutex);
   writer->finished = true;
   writer->changed.notify_all();
 }
@@ -107,9 +113,13 @@ bool FinishTakeWriter(TakeWriter& writer, std::chrono::milliseconds wait, uint64
     at = writer.at;
     return true;
   }
+  {
+    // Under the ring's lock, so that a writer between its look and its wait hears of it.
+    std::lock_guard<std::mutex> ringLock(writer.bridge->ring.arrivalMutex);
+    writer.finishing.store(true);
+  }
+  writer.bridge->ring.arrival.notify_all();
   std::unique_lock<std::mutex> lock(writer.mutex);
-  writer.finishing = true;
-  writer.changed.notify_all();
   if (!writer.changed.wait_for(lock, wait, [&] { return writer.finished; })) {
     return false;
   }
