@@ -38,6 +38,10 @@
 #                          orlenda-capture-floor, beside each build's recorder), START to
 #                          READY, and 200 takes in one session (resident memory and open files
 #                          at the 10th and the last take). --only picks native, wine.
+#     --formats            instead: what each file format costs (bench/formats_bench.py):
+#                          bytes per minute of speech and of a tone, CPU per minute, and
+#                          STOP -> STOPPED, for WAV, FLAC and Opus at 24 kbit/s; Opus's CPU
+#                          against WAV's. --only picks native, wine.
 # The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
 # Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach
@@ -56,6 +60,7 @@ keep=""
 only=native,overlay,wine,parecord,rec
 soak=""
 session=0
+formats=0
 tmpfs=0
 bench_args=()
 soak_args=()
@@ -72,6 +77,7 @@ while [ $# -gt 0 ]; do
     --soak) soak=${2:?}; shift 2 ;;
     --tmpfs) tmpfs=1; shift ;;
     --session) session=1; shift ;;
+    --formats) formats=1; shift ;;
     --tone-hz) bench_args+=("$1" "${2:?}"); soak_args+=("$1" "$2"); shift 2 ;;
     --runs | --hold | --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
     --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
@@ -158,6 +164,11 @@ fi
 
 [ -z "$native_exe" ] || echo "bench: native $native_exe" >&2
 [ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2
+if [ "$formats" = 1 ]; then
+  python3 -B bench/formats_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
+    --only "$only"
+  exit $?
+fi
 if [ "$session" = 1 ]; then
   python3 -B bench/session_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
     --work "$work" --only "$only"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/take_format.h"
 #include "overlay/overlay_options.h"
 
 // What the command line asks for. Every option that takes a value takes the next argument,
@@ -19,6 +20,7 @@ struct CommandLine {
   bool session;                             // --session: many takes, each begun by START
   uint32_t prerollMs;                       // --pre-roll: 0 to 5000; 500 unless given
   double releaseAfterSeconds;               // --release-after; 120 unless given
+  TakeFormatChoice format;                  // --format and --bitrate; WAV unless given
   bool listDevices;
   bool showVersion;
   bool showHelp;
@@ -52,3 +54,6 @@ bool ParseSeconds(const char* text, double& seconds);
 
 // Whole milliseconds from 0 to 5000: digits only.
 bool ParsePrerollMs(const char* text, uint32_t& ms);
+
+// Whole kbit/s from 6 to 256: digits only.
+bool ParseBitrateKbps(const char* text, uint32_t& kbps);

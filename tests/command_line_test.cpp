@@ -117,6 +117,17 @@ TEST(ParseCommandLine, InvalidValues) {
       {"a release after zero seconds", {"--session", "--release-after", "0"}, "--release-after"},
       {"a release after part of a second", {"--session", "--release-after", "0.5"}, ""},
       {"protocol 1 has no session", {"--protocol", "1", "--session"}, "--protocol"},
+      {"an unknown format", {"--output", "a.mp3", "--format", "mp3"}, "--format"},
+      {"the format in capitals", {"--output", "a.flac", "--format", "FLAC"}, "--format"},
+      {"an empty format", {"--output", "a.wav", "--format", ""}, "--format"},
+      {"the lowest bit rate", {"--output", "a.ogg", "--bitrate", "6"}, ""},
+      {"the highest bit rate", {"--output", "a.ogg", "--bitrate", "256"}, ""},
+      {"a bit rate below six", {"--output", "a.ogg", "--bitrate", "5"}, "--bitrate"},
+      {"a bit rate past 256", {"--output", "a.ogg", "--bitrate", "257"}, "--bitrate"},
+      {"a bit rate in bits per second", {"--output", "a.ogg", "--bitrate", "24000"}, "--bitrate"},
+      {"a bit rate with a unit", {"--output", "a.ogg", "--bitrate", "24k"}, "--bitrate"},
+      {"a bit rate at the end", {"--output", "a.ogg", "--bitrate"}, "--bitrate"},
+      {"protocol 1 has one format", {"--protocol", "1", "--format", "wav"}, "--protocol"},
   };
   for (const ValueCase& c : cases) {
     CommandLine line;
@@ -159,6 +170,35 @@ TEST(ParseCommandLine, OnlyOutputKeepsEveryDefault) {
   EXPECT_FALSE(line.session);
   EXPECT_EQ(line.prerollMs, 500u);
   EXPECT_DOUBLE_EQ(line.releaseAfterSeconds, 120.0);
+  EXPECT_EQ(line.format.format, TakeFormat::Wav);
+  EXPECT_EQ(line.format.opusKbps, 24u);
+}
+
+struct FormatCase {
+  std::vector<const char*> args;
+  TakeFormat format;
+  uint32_t kbps;
+};
+
+TEST(ParseCommandLine, TakesTheFormatAndBitRate) {
+  const FormatCase cases[] = {
+      {{"--format", "wav"}, TakeFormat::Wav, 24},
+      {{"--format", "flac"}, TakeFormat::Flac, 24},
+      {{"--format", "opus"}, TakeFormat::Opus, 24},
+      {{"--format", "opus", "--bitrate", "016"}, TakeFormat::Opus, 16},
+      {{"--bitrate", "64", "--format", "opus", "--format", "flac"}, TakeFormat::Flac, 64},
+  };
+  for (const FormatCase& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.push_back("--output");
+    args.push_back("a");
+    CommandLine line;
+    std::string badOption;
+    ASSERT_EQ(Parse(args, line, badOption), CommandLineResult::Record) << args[1];
+    EXPECT_EQ(line.format.format, c.format) << args[1];
+    EXPECT_EQ(line.format.opusKbps, c.kbps) << args[1];
+    EXPECT_EQ(line.protocol, 2) << "the format is an option of protocol 2";
+  }
 }
 
 TEST(ParseCommandLine, TakesTheSessionValues) {

@@ -86,6 +86,9 @@ class DebianPackage(PackageTest):
         self.assertTrue(any(re.fullmatch(r"libc6 \(>= [0-9.]+\)", d) for d in depends), depends)
         for runtime in ("libstdc++6", "libgcc-s1"):
             self.assertFalse([d for d in depends if d.startswith(runtime)], depends)
+        # The codecs, as Debian's shared libraries.
+        for codec in ("libflac12", "libopus0", "libopusenc0"):
+            self.assertTrue([d for d in depends if d.startswith(codec + " ")], depends)
 
     def test_lintian_finds_no_error(self):
         lintian = shutil.which("lintian")
@@ -120,7 +123,11 @@ class WindowsZip(PackageTest):
             files = sorted(n for n in z.namelist() if not n.endswith("/"))
             self.assertEqual(files, [self.TOP + name for name in (
                 "LICENSE", "README.md", "docs/overlay.png", "docs/protocol.schema.json",
-                "orlenda-recorder.exe")])
+                "licenses/flac.txt", "licenses/libogg.txt", "licenses/libopusenc.txt",
+                "licenses/opus.txt", "orlenda-recorder.exe")])
+            for name in ("flac", "libogg", "libopusenc", "opus"):
+                text = z.read(self.TOP + "licenses/%s.txt" % name)
+                self.assertIn(b"Redistributions in binary form must reproduce", text, name)
             for name in ("LICENSE", "README.md", "docs/overlay.png", "docs/protocol.schema.json"):
                 with self.subTest(name):
                     self.assertEqual(z.read(self.TOP + name), source(name))
