@@ -13,7 +13,12 @@ if(WIN32)
     endif()
     target_link_libraries(orlenda_codecs INTERFACE "${ORLENDA_CODECS_DIR}/lib/lib${name}.a")
   endforeach()
-  target_include_directories(orlenda_codecs SYSTEM INTERFACE "${ORLENDA_CODECS_DIR}/include")
+  # libopusenc's header includes <opus.h>, as its pkg-config file says.
+  # opus is built with its hardening (_FORTIFY_SOURCE): its checked copies come from GCC's
+  # libssp, linked in statically like the rest.
+  target_link_libraries(orlenda_codecs INTERFACE ssp)
+  target_include_directories(orlenda_codecs SYSTEM INTERFACE "${ORLENDA_CODECS_DIR}/include"
+    "${ORLENDA_CODECS_DIR}/include/opus")
   # The static libFLAC, not its DLL's imports.
   target_compile_definitions(orlenda_codecs INTERFACE FLAC__NO_DLL)
   message(STATUS "Codecs: static, from ${ORLENDA_CODECS_DIR}")

@@ -24,7 +24,8 @@ if(WIN32)
   install(FILES docs/protocol.schema.json DESTINATION docs)  # and its link to the schema
   # The codecs linked in: their Debian copyright files, license texts included.
   foreach(name flac opus libopusenc libogg)
-    install(FILES "${ORLENDA_CODECS_DIR}/licenses/${name}.txt" DESTINATION licenses)
+    install(FILES "${ORLENDA_CODECS_DIR}/licenses/${name}.copyright" DESTINATION licenses
+      RENAME ${name}.txt)
   endforeach()
 
   set(CPACK_GENERATOR ZIP)

@@ -90,13 +90,16 @@ def check_opusinfo(test, path):
 
 def record(test, out, args, seconds, tone=True, fault=False):
     """A take of `seconds` (a limit, so the frames are exact) of a 1 kHz tone; (stdout, stderr)."""
-    player = harness.play_tone(seconds + 5) if tone else None
-    if player:
+    if tone:
+        player = harness.play_tone(seconds + 5)
         test.addCleanup(harness.stop_sound, player)
         time.sleep(0.3)
-    code, stdout, stderr = harness.run(
-        ["--output", harness.program_path(out), "--no-overlay", "--max-seconds", str(seconds)]
-        + args, exe=harness.FAULT_EXE if fault else None, timeout=seconds + 30)
+    rec = harness.Recorder(["--output", harness.program_path(out), "--no-overlay",
+                            "--max-seconds", str(seconds)] + args,
+                           exe=harness.FAULT_EXE if fault else None)
+    test.addCleanup(rec.kill)
+    rec.wait_for(b"STOPPED ", timeout=seconds + 20)  # the limit ends it; standard input stays
+    code, stdout, stderr = rec.finish()
     test.assertEqual(code, 0, stderr)
     test.assertTrue(stdout.endswith(b"STOPPED " + harness.program_path(out).encode() + EOL))
     return stdout, stderr
