@@ -152,14 +152,18 @@ class Opus(unittest.TestCase):
         self.assertLess(os.path.getsize(out), 3 * 3000 + 4000)
 
     def test_the_bit_rate_sets_the_size(self):
+        # Noise takes every bit it is given; a tone would leave a high rate unused.
+        noise = harness.play_noise(10)
+        self.addCleanup(harness.stop_sound, noise)
         folder = harness.temp_dir(self)
         sizes = {}
         for kbps in (12, 64):
             out = os.path.join(folder, "take-%d.ogg" % kbps)
-            record(self, out, ["--format", "opus", "--bitrate", str(kbps)], 2)
+            record(self, out, ["--format", "opus", "--bitrate", str(kbps)], 2, tone=False)
             check_opusinfo(self, out)
             sizes[kbps] = os.path.getsize(out)
-        self.assertGreater(sizes[64], 2.5 * sizes[12], sizes)
+        self.assertGreater(sizes[64], 3 * sizes[12], sizes)
+        self.assertLess(sizes[64], 2 * 64000 / 8 * 1.3, sizes)
 
 
 class Killed(unittest.TestCase):
