@@ -7,9 +7,8 @@
 static const int kOpusComplexity = 5;
 
 static int OnWrite(void* context, const unsigned char* page, opus_int32 size) {
-  return WriteStreamBytes(*static_cast<TakeEncoder*>(context), page, static_cast<size_t>(size))
-             ? 0
-             : 1;
+  return WriteStreamBytes(*static_cast<TakeEncoder*>(context), page, static_cast<size_t>(size)) ? 0
+                                                                                                : 1;
 }
 
 static int OnClose(void*) {
@@ -25,8 +24,8 @@ ma_result StartOpusStream(TakeEncoder& encoder, uint32_t kbps) {
   int error = OPE_OK;
   // The header's input rate is the take's 16000; the stream itself is coded at 48 kHz, the
   // granule positions' rate, with the exact pre-skip and end that the library counts.
-  OggOpusEnc* opus = ope_encoder_create_callbacks(&callbacks, &encoder, comments, 16000, 1, 0,
-                                                  &error);
+  OggOpusEnc* opus =
+      ope_encoder_create_callbacks(&callbacks, &encoder, comments, 16000, 1, 0, &error);
   ope_comments_destroy(comments);
   if (opus == nullptr) {
     return error == OPE_ALLOC_FAIL ? MA_OUT_OF_MEMORY : MA_ERROR;
@@ -34,16 +33,14 @@ ma_result StartOpusStream(TakeEncoder& encoder, uint32_t kbps) {
   // Speech, 20 ms frames; nothing above the 8 kHz that 16 kHz samples can hold. Each packet
   // is coded as it comes, and a page goes out at least every half second, so that a file cut
   // off at any moment lacks at most that.
-  const bool set = ope_encoder_ctl(opus, OPUS_SET_APPLICATION(OPUS_APPLICATION_VOIP)) == OPE_OK &&
-                   ope_encoder_ctl(opus, OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_20_MS)) ==
-                       OPE_OK &&
-                   ope_encoder_ctl(opus, OPUS_SET_BITRATE(static_cast<opus_int32>(kbps) * 1000)) ==
-                       OPE_OK &&
-                   ope_encoder_ctl(opus, OPUS_SET_MAX_BANDWIDTH(OPUS_BANDWIDTH_WIDEBAND)) ==
-                       OPE_OK &&
-                   ope_encoder_ctl(opus, OPUS_SET_COMPLEXITY(kOpusComplexity)) == OPE_OK &&
-                   ope_encoder_ctl(opus, OPE_SET_DECISION_DELAY(0)) == OPE_OK &&
-                   ope_encoder_ctl(opus, OPE_SET_MUXING_DELAY(24000)) == OPE_OK;
+  const bool set =
+      ope_encoder_ctl(opus, OPUS_SET_APPLICATION(OPUS_APPLICATION_VOIP)) == OPE_OK &&
+      ope_encoder_ctl(opus, OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_20_MS)) == OPE_OK &&
+      ope_encoder_ctl(opus, OPUS_SET_BITRATE(static_cast<opus_int32>(kbps) * 1000)) == OPE_OK &&
+      ope_encoder_ctl(opus, OPUS_SET_MAX_BANDWIDTH(OPUS_BANDWIDTH_WIDEBAND)) == OPE_OK &&
+      ope_encoder_ctl(opus, OPUS_SET_COMPLEXITY(kOpusComplexity)) == OPE_OK &&
+      ope_encoder_ctl(opus, OPE_SET_DECISION_DELAY(0)) == OPE_OK &&
+      ope_encoder_ctl(opus, OPE_SET_MUXING_DELAY(24000)) == OPE_OK;
   // The header pages go out now: a disk with no room for them is found before READY.
   if (!set || ope_encoder_flush_header(opus) != OPE_OK || encoder.failed) {
     ope_encoder_destroy(opus);

@@ -48,8 +48,8 @@ struct Capture {
     InitLiveHeaderFiles(files, SystemFiles());
     ma_vfs_file file = nullptr;
     EXPECT_EQ(ma_vfs_open(&files, path.c_str(), MA_OPEN_MODE_WRITE, &file), MA_SUCCESS);
-    EXPECT_EQ(StartTakeEncoder(encoder, TakeFormatChoice{TakeFormat::Wav, kDefaultOpusKbps},
-                               &files, file),
+    EXPECT_EQ(StartTakeEncoder(encoder, TakeFormatChoice{TakeFormat::Wav, kDefaultOpusKbps}, &files,
+                               file),
               MA_SUCCESS);
     AllocateCaptureRing(bridge.ring, 16000);
     InitCaptureBridge(bridge, &encoder, maxFrames);
