@@ -41,7 +41,9 @@
 #     --formats            instead: what each file format costs (bench/formats_bench.py):
 #                          bytes per minute of speech and of a tone, CPU per minute, and
 #                          STOP -> STOPPED, for WAV, FLAC and Opus at 24 kbit/s; Opus's CPU
-#                          against WAV's. --only picks native, wine.
+#                          against WAV's. --only picks native, wine; --runs and --hold as
+#                          above, --seconds S per long take (default 30), --rounds N of them
+#                          (default 2).
 # The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
 # Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach
@@ -63,6 +65,7 @@ session=0
 formats=0
 tmpfs=0
 bench_args=()
+formats_args=()
 soak_args=()
 # Paths given on the command line are relative to where the bench was started from.
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac; }
@@ -78,8 +81,10 @@ while [ $# -gt 0 ]; do
     --tmpfs) tmpfs=1; shift ;;
     --session) session=1; shift ;;
     --formats) formats=1; shift ;;
+    --seconds | --rounds) formats_args+=("$1" "${2:?}"); shift 2 ;;
     --tone-hz) bench_args+=("$1" "${2:?}"); soak_args+=("$1" "$2"); shift 2 ;;
-    --runs | --hold | --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
+    --runs | --hold) bench_args+=("$1" "${2:?}"); formats_args+=("$1" "$2"); shift 2 ;;
+    --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
     --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
     -h | --help) usage ;;
     *) echo "bench: unknown option $1" >&2; usage ;;
@@ -166,7 +171,7 @@ fi
 [ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2
 if [ "$formats" = 1 ]; then
   python3 -B bench/formats_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
-    --only "$only"
+    --only "$only" ${formats_args[@]+"${formats_args[@]}"}
   exit $?
 fi
 if [ "$session" = 1 ]; then

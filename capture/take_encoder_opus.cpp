@@ -2,9 +2,10 @@
 
 #include "capture/take_encoder.h"
 
-// The encoder's effort, 0 to 10. Chosen by the bench's CPU per minute: it is most of what
-// Opus costs beyond the capture itself.
-static const int kOpusComplexity = 5;
+// The encoder's effort, 0 to 10, chosen by CPU per minute (bench/bench.sh --formats): at
+// the library's default of 10 Opus costs more than the capture itself, at 5 about as much,
+// at 1 under half of it. The rest is the library's resampling to 48 kHz.
+static const int kOpusComplexity = 1;
 
 static int OnWrite(void* context, const unsigned char* page, opus_int32 size) {
   return WriteStreamBytes(*static_cast<TakeEncoder*>(context), page, static_cast<size_t>(size)) ? 0
