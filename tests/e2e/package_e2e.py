@@ -86,8 +86,8 @@ class DebianPackage(PackageTest):
         self.assertTrue(any(re.fullmatch(r"libc6 \(>= [0-9.]+\)", d) for d in depends), depends)
         for runtime in ("libstdc++6", "libgcc-s1"):
             self.assertFalse([d for d in depends if d.startswith(runtime)], depends)
-        # The codecs, as Debian's shared libraries.
-        for codec in ("libflac12", "libopus0", "libopusenc0"):
+        # The codecs, as Debian's shared libraries (libopusenc0 brings libopus0).
+        for codec in ("libflac12", "libopusenc0"):
             self.assertTrue([d for d in depends if d.startswith(codec + " ")], depends)
 
     def test_lintian_finds_no_error(self):
