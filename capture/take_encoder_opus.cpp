@@ -3,9 +3,9 @@
 #include "capture/take_encoder.h"
 
 // The encoder's effort, 0 to 10, chosen by CPU per minute (bench/bench.sh --formats): at
-// the library's default of 10 Opus costs more than the capture itself, at 5 about as much,
-// at 1 about half, which still came to 1.5 times a WAV take's CPU; 0 costs a little less.
-// Much of what remains is the library's resampling to 48 kHz.
+// the library's default of 10 Opus costs more than the capture itself, at 5 about as much;
+// 1 and 0 cost alike, about half. What remains is mostly the library's resampling to 48 kHz
+// and the coding at that rate.
 static const int kOpusComplexity = 0;
 
 static int OnWrite(void* context, const unsigned char* page, opus_int32 size) {
