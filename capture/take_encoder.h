@@ -6,8 +6,6 @@
 
 #include "capture/take_format.h"
 
-struct OggOpusEnc;
-
 // The encoder of a take's file, whatever its format. It writes through the program's file
 // layers (`files`, a LiveHeaderFiles over the system files), so that a write that fails, the
 // flush to the device and the checked close are the same for every format. Used by one
@@ -19,7 +17,7 @@ struct TakeEncoder {
   bool failed;       // FLAC and Opus: a write fell short, so the stream ends there
   ma_encoder wav;
   void* flac;  // the FLAC__StreamEncoder, an unnamed struct in libFLAC's header
-  OggOpusEnc* opus;
+  void* opus;  // the Ogg Opus stream's own state
 };
 
 // Starts the stream on `file`, opened for writing through `files`, and writes its header
