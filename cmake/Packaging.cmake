@@ -23,7 +23,7 @@ if(WIN32)
   install(FILES docs/overlay.png DESTINATION docs)  # where the README's image link finds it
   install(FILES docs/protocol.schema.json DESTINATION docs)  # and its link to the schema
   # The codecs linked in: their Debian copyright files, license texts included.
-  foreach(name flac opus libopusenc libogg)
+  foreach(name flac opus libogg)
     install(FILES "${ORLENDA_CODECS_DIR}/licenses/${name}.copyright" DESTINATION licenses
       RENAME ${name}.txt)
   endforeach()

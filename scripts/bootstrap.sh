@@ -18,7 +18,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng
   dpkg-dev file lintian nodejs python3-jsonschema
-  libflac-dev libopus-dev libopusenc-dev libogg-dev
+  libflac-dev libopus-dev libogg-dev
   flac opus-tools ffmpeg libsox-fmt-all autoconf automake libtool
 )
 

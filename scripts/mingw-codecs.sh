@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the codec libraries of the Windows build (libogg, libopus, libopusenc, libFLAC)
+# Cross-builds the codec libraries of the Windows build (libogg, libopus, libFLAC)
 # as static mingw-w64 libraries, from Debian's source packages of the very versions that the
 # native build's -dev packages are, into a cache outside the source tree. Idempotent: a cache
 # built from the same versions is kept. Run by scripts/bootstrap.sh (as root, or with sudo).
@@ -13,11 +13,20 @@ host=x86_64-w64-mingw32
 
 # The source package and version behind each native -dev package.
 sources=()
-for dev in libogg-dev libopus-dev libopusenc-dev libflac-dev; do
+for dev in libogg-dev libopus-dev libflac-dev; do
   sources+=("$(dpkg-query -W -f='${source:Package}=${source:Version}' "$dev")")
 done
 stamp="${sources[*]}"
-if [ -f "$cache/.built" ] && [ "$(cat "$cache/.built")" = "$stamp" ]; then
+# A cache that holds each of these versions (and perhaps more) is kept.
+cached() {
+  local have wanted
+  [ -f "$cache/.built" ] || return 1
+  have=" $(cat "$cache/.built") "
+  for wanted in "${sources[@]}"; do
+    case "$have" in *" $wanted "*) ;; *) return 1 ;; esac
+  done
+}
+if cached; then
   echo "mingw-codecs: cached in $cache ($stamp)"
   exit 0
 fi
@@ -46,14 +55,13 @@ build() {  # folder prefix, then configure's own options
 
 build libogg
 build opus --disable-doc --disable-extra-programs
-build libopusenc --disable-doc --disable-examples
 # Without the stack protector, the static library needs no libssp beside it.
 build flac --disable-programs --disable-examples --disable-doxygen-docs --disable-cpplibs \
   --disable-ogg --disable-stack-smash-protection
 
 # Their license texts, for the Windows package.
 mkdir -p "$cache/licenses"
-for name in libogg opus libopusenc flac; do
+for name in libogg opus flac; do
   dir=$(find . -maxdepth 1 -type d -name "$name-*" | head -n 1)
   cp "$dir/debian/copyright" "$cache/licenses/$name.copyright"
   cp "$dir/COPYING" "$cache/licenses/$name.COPYING" 2>/dev/null || true

@@ -86,8 +86,8 @@ class DebianPackage(PackageTest):
         self.assertTrue(any(re.fullmatch(r"libc6 \(>= [0-9.]+\)", d) for d in depends), depends)
         for runtime in ("libstdc++6", "libgcc-s1"):
             self.assertFalse([d for d in depends if d.startswith(runtime)], depends)
-        # The codecs, as Debian's shared libraries (libopusenc0 brings libopus0).
-        for codec in ("libflac12", "libopusenc0"):
+        # The codecs, as Debian's shared libraries.
+        for codec in ("libflac12", "libopus0", "libogg0"):
             self.assertTrue([d for d in depends if d.startswith(codec + " ")], depends)
 
     def test_lintian_finds_no_error(self):
@@ -123,9 +123,9 @@ class WindowsZip(PackageTest):
             files = sorted(n for n in z.namelist() if not n.endswith("/"))
             self.assertEqual(files, [self.TOP + name for name in (
                 "LICENSE", "README.md", "docs/overlay.png", "docs/protocol.schema.json",
-                "licenses/flac.txt", "licenses/libogg.txt", "licenses/libopusenc.txt",
-                "licenses/opus.txt", "orlenda-recorder.exe")])
-            for name in ("flac", "libogg", "libopusenc", "opus"):
+                "licenses/flac.txt", "licenses/libogg.txt", "licenses/opus.txt",
+                "orlenda-recorder.exe")])
+            for name in ("flac", "libogg", "opus"):
                 text = z.read(self.TOP + "licenses/%s.txt" % name)
                 self.assertIn(b"Redistributions in binary form must reproduce", text, name)
             for name in ("LICENSE", "README.md", "docs/overlay.png", "docs/protocol.schema.json"):
