@@ -19,6 +19,8 @@ packages=(
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng
   dpkg-dev file lintian nodejs python3-jsonschema
   nlohmann-json3-dev
+  libflac-dev libopus-dev libogg-dev
+  flac opus-tools ffmpeg libsox-fmt-all autoconf automake libtool
 )
 
 missing() {
@@ -45,9 +47,27 @@ add_trixie_source() {
   fi
 }
 
+# The Windows build's codecs are cross-built from Debian's own source packages.
+add_source_entry() {
+  local list=/etc/apt/sources.list.d/orlenda-bookworm-src.sources
+  local mirror
+  mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
+  if [ ! -f "$list" ]; then
+    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$mirror" | $SUDO tee "$list" >/dev/null
+    return 0
+  fi
+  return 1
+}
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 need=$(missing "${packages[@]}" libminiaudio-dev)
-if [ -z "$need" ]; then
-  echo "bootstrap: everything is installed"
+fresh_source=0
+add_source_entry && fresh_source=1
+if [ -z "$need" ] && [ "$fresh_source" = 0 ]; then
+  echo "bootstrap: every package is installed"
+  "$here/mingw-codecs.sh"
   exit 0
 fi
 
@@ -64,4 +84,5 @@ fi
 if [ -n "$(missing libminiaudio-dev)" ]; then
   $SUDO apt-get install -y --no-install-recommends -t trixie libminiaudio-dev
 fi
+"$here/mingw-codecs.sh"
 echo "bootstrap: done"
