@@ -12,7 +12,6 @@ const char* UsageText() {
          "       orlenda-recorder --session [--pre-roll MS] [--release-after S] [options]\n"
          "       orlenda-recorder --list-devices | --version | --help\n"
          "Records the microphone into PATH (WAV, 16-bit PCM, mono, 16 kHz) until told to stop.\n"
-         "\n"
          "Options (a value is the next argument):\n"
          "  --output PATH             the file to write (an existing file is replaced)\n"
          "  --format F                wav (default), flac, or opus: Ogg Opus (name it .ogg) at\n"

@@ -13,6 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import stream_e2e  # noqa: E402
 from durability_e2e import WRITE_FAILED, fill, small_tmpfs  # noqa: E402
 
 EOL = harness.EOL
@@ -121,14 +122,18 @@ class Flac(unittest.TestCase):
         self.assertEqual(ffmpeg_samples(out), expected)
         self.assertEqual(sox_frames(out), 2 * RATE)
 
-    def test_a_tone_from_the_microphone_is_a_sound_flac_of_half_the_size(self):
+    def test_a_tone_from_the_microphone_is_a_sound_flac_of_half_the_size_and_the_stream(self):
+        # With --stream the AUDIO lines carry the captured samples: the FLAC decodes to
+        # exactly them.
         out = os.path.join(harness.temp_dir(self), "tone.flac")
-        stdout, _ = record(self, out, ["--format", "flac"], 2)
+        stdout, _ = record(self, out, ["--format", "flac", "--stream"], 2)
         tool("flac", "-t", "-s", out)
         decoded = flac_samples(out)
         self.assertEqual(len(decoded), 2 * RATE)
         self.assertEqual(len(decoded), round(take_of(stdout)["seconds"] * RATE))
         self.assertLess(os.path.getsize(out), 2 * RATE, "a tone compresses to under half")
+        streamed = stream_e2e.joined(stream_e2e.audio_lines(harness.output_lines(stdout)))
+        self.assertEqual(decoded, streamed, "the FLAC's samples are the AUDIO lines' data")
 
 
 class Opus(unittest.TestCase):
