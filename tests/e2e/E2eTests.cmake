@@ -104,3 +104,24 @@ if(ORLENDA_PACKAGE_TESTS)
     set_tests_properties(${platform}.e2e.package PROPERTIES FIXTURES_REQUIRED ${platform}.package)
   endforeach()
 endif()
+
+# The npm package and the Python wheel, made by the native build's packages target in a test
+# of their own, installed as an app installs them, and driven against the real recorder: the
+# native one, and the Windows one under Wine through the same protocol tests.
+if(ORLENDA_PACKAGE_TESTS AND TARGET packages)
+  add_test(NAME linux.packages.build COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target packages)
+  set_tests_properties(linux.packages.build PROPERTIES FIXTURES_SETUP language-packages TIMEOUT 600)
+  orlenda_e2e(node-package SCRIPT ../packages/node_package_e2e.py PLATFORMS linux windows LOCKS audio)
+  orlenda_e2e(python-package SCRIPT ../packages/python_package_e2e.py PLATFORMS linux windows LOCKS audio)
+  foreach(platform linux windows)
+    foreach(suite node-package python-package)
+      if(TEST ${platform}.e2e.${suite})
+        set_property(TEST ${platform}.e2e.${suite} APPEND PROPERTY ENVIRONMENT
+          "ORLENDA_NODE_PACKAGE=${ORLENDA_NODE_PACKAGE}" "ORLENDA_PYTHON_WHEEL=${ORLENDA_PYTHON_WHEEL}"
+          "ORLENDA_VERSION=${PROJECT_VERSION}" "ORLENDA_WINDOWS_EXE=${ORLENDA_WINDOWS_BUILD_DIR}/orlenda-recorder.exe"
+          "ORLENDA_SYSTEM_PYTHON=${ORLENDA_SYSTEM_PYTHON}")
+        set_tests_properties(${platform}.e2e.${suite} PROPERTIES FIXTURES_REQUIRED language-packages)
+      endif()
+    endforeach()
+  endforeach()
+endif()
