@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng
   dpkg-dev file lintian nodejs python3-jsonschema
+  mypy python3-build python3-setuptools python3-venv
 )
 
 missing() {
@@ -44,8 +45,26 @@ add_trixie_source() {
   fi
 }
 
+# The npm package's development tools (TypeScript and Node's types, for the type check) from
+# the npm registry, exactly as packages/node/package-lock.json pins them; installed again only
+# when the lock file changes.
+node_dev_tools() {
+  local folder lock stamp
+  folder="$(cd "$(dirname "$0")/.." && pwd)/packages/node"
+  lock=$(sha256sum "$folder/package-lock.json" | cut -d' ' -f1)
+  stamp="$folder/node_modules/.orlenda-lock"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$lock" ]; then
+    return
+  fi
+  (cd "$folder" && npm ci --no-audit --no-fund)
+  echo "$lock" >"$folder/node_modules/.orlenda-lock"
+}
+
 need=$(missing "${packages[@]}" libminiaudio-dev)
+# Debian's nodejs comes without npm; a Node from elsewhere may bring its own.
+command -v npm >/dev/null || need="$need npm"
 if [ -z "$need" ]; then
+  node_dev_tools
   echo "bootstrap: everything is installed"
   exit 0
 fi
@@ -56,6 +75,7 @@ $SUDO apt-get update -o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled
   echo "bootstrap: apt-get update reported errors; trying the install anyway" >&2
 
 base_need=$(missing "${packages[@]}")
+command -v npm >/dev/null || base_need="$base_need npm"
 if [ -n "$base_need" ]; then
   # shellcheck disable=SC2086
   $SUDO apt-get install -y --no-install-recommends $base_need
@@ -63,4 +83,5 @@ fi
 if [ -n "$(missing libminiaudio-dev)" ]; then
   $SUDO apt-get install -y --no-install-recommends -t trixie libminiaudio-dev
 fi
+node_dev_tools
 echo "bootstrap: done"

@@ -74,9 +74,11 @@ def run_app(test, entry, scenario, folder, env=None, timeout=60):
     return json.loads(lines[0])
 
 
-def check_take(test, result, path):
+def check_take(test, result, path, named=None):
     """The file of a kept take is complete and its account's seconds are the file's."""
-    test.assertEqual(result["path"], path)
+    # The path as the recorder names it: under Wine a single run's is the Z: path that
+    # wine_recorder.sh gave it, a session's the one in START.
+    test.assertEqual(result["path"], named or harness.program_path(path))
     samples = harness.check_complete_wav(path)
     test.assertAlmostEqual(result["take"]["seconds"], len(samples) / 16000.0, delta=0.0011)
     return samples
@@ -178,7 +180,8 @@ class WithTheRecorder(unittest.TestCase):
                 finally:
                     harness.stop_sound(tone)
                 for number, result in enumerate(seen["results"], 1):
-                    samples = check_take(self, result, os.path.join(folder, "take-%d.wav" % number))
+                    samples = check_take(self, result, os.path.join(folder, "take-%d.wav" % number),
+                                         os.path.join(folder, "take-%d.wav" % number))
                     self.assertGreater(result["take"]["preroll"], 0)
                     self.assertGreater(max(samples), 10000)
                 self.assertEqual(len(seen["results"]), 2)

@@ -68,8 +68,10 @@ def run_app(test, scenario, folder, env=None, timeout=60):
     return json.loads(lines[0])
 
 
-def check_take(test, result, path):
-    test.assertEqual(result["path"], path)
+def check_take(test, result, path, named=None):
+    # The path as the recorder names it: under Wine a single run's is the Z: path that
+    # wine_recorder.sh gave it, a session's the one in START.
+    test.assertEqual(result["path"], named or harness.program_path(path))
     samples = harness.check_complete_wav(path)
     test.assertAlmostEqual(result["take"]["seconds"], len(samples) / 16000.0, delta=0.0011)
     return samples
@@ -150,7 +152,8 @@ class WithTheRecorder(unittest.TestCase):
             harness.stop_sound(tone)
         self.assertEqual(len(seen["results"]), 2)
         for number, result in enumerate(seen["results"], 1):
-            samples = check_take(self, result, os.path.join(folder, "take-%d.wav" % number))
+            samples = check_take(self, result, os.path.join(folder, "take-%d.wav" % number),
+                                         os.path.join(folder, "take-%d.wav" % number))
             self.assertGreater(result["take"]["preroll"], 0)
             self.assertGreater(max(samples), 10000)
         self.assertEqual(seen["missing"]["reason"], "file")

@@ -2,13 +2,16 @@
 // The failures a recorder reports, as typed errors with the reason in a word.
 
 class RecorderError extends Error {
-  constructor(message, { reason, exitCode = null, line = null, signal = null } = {}) {
+  constructor(message, { reason, exitCode = null, line = null, signal = null, meaning = null, detail = null } = {}) {
     super(message);
     this.name = 'RecorderError';
     this.reason = reason;
     this.exitCode = exitCode;
     this.line = line;
     this.signal = signal;
+    // What the failure means for the app, and for a file that could not be created, why.
+    this.meaning = meaning || message;
+    this.detail = detail;
   }
 }
 
@@ -38,12 +41,19 @@ const ENCODER_CODES = {
 };
 
 function describeErrorText(text) {
-  for (const [start, reason, words] of ERROR_LINES) {
+  for (const [start, reason, meaning] of ERROR_LINES) {
     if (!text.startsWith(start)) continue;
-    const code = start === 'encoder init failed' ? ENCODER_CODES[text.slice(start.length + 2)] : undefined;
-    return { reason, words: code ? `${words}: ${code}` : words };
+    const detail = start === 'encoder init failed' ? ENCODER_CODES[text.slice(start.length + 2)] || null : null;
+    return { reason, meaning, detail };
   }
   return null;
+}
+
+const EXIT_MEANINGS = {};
+for (const [, reason, meaning] of ERROR_LINES) {
+  for (const [code, codeReason] of Object.entries(EXIT_REASONS)) {
+    if (codeReason === reason && !(code in EXIT_MEANINGS)) EXIT_MEANINGS[code] = meaning;
+  }
 }
 
 // The error of a recorder that ended without its final line. errorLine is its ERROR line
@@ -51,20 +61,23 @@ function describeErrorText(text) {
 function exitError(code, signal, errorLine) {
   const known = errorLine === null ? null : describeErrorText(errorLine);
   const reason = known ? known.reason : (EXIT_REASONS[code] || 'crashed');
+  const meaning = known ? known.meaning : (EXIT_MEANINGS[code] || 'the recorder crashed or was killed');
+  const detail = known ? known.detail : null;
   const how = code === null ? `signal ${signal}` : `exit code ${code}`;
-  const words = known ? known.words : (EXIT_REASONS[code] ? 'the recorder failed' : 'the recorder crashed or was killed');
   const said = errorLine === null ? '' : ` (ERROR ${errorLine})`;
-  return new RecorderError(`${words}${said}, ${how}`,
-    { reason, exitCode: code, line: errorLine === null ? null : `ERROR ${errorLine}`, signal });
+  return new RecorderError(`${meaning}${detail ? `: ${detail}` : ''}${said}, ${how}`,
+    { reason, exitCode: code, line: errorLine === null ? null : `ERROR ${errorLine}`, signal, meaning, detail });
 }
 
 // The error of a session's take that did not start: its "take not started: TEXT" warning
 // carries what a single run's ERROR line would.
 function takeNotStartedError(text) {
   const known = text === null ? null : describeErrorText(text);
-  return new RecorderError(`the take did not start: ${known ? known.words : 'no reason given'}` +
+  const meaning = known ? known.meaning : 'the take did not start';
+  const detail = known ? known.detail : null;
+  return new RecorderError(`the take did not start: ${meaning}${detail ? `: ${detail}` : ''}` +
     (text === null ? '' : ` (${text})`),
-  { reason: known ? known.reason : 'start', line: text === null ? null : `WARNING take not started: ${text}` });
+  { reason: known ? known.reason : 'start', line: text === null ? null : `WARNING take not started: ${text}`, meaning, detail });
 }
 
 module.exports = { RecorderError, exitError, takeNotStartedError, describeErrorText };

@@ -54,6 +54,10 @@ export class RecorderError extends Error {
   /** The recorder's ERROR line (or a session's "take not started" WARNING). */
   readonly line: string | null;
   readonly signal: NodeJS.Signals | null;
+  /** What the failure means for the app, in words. */
+  readonly meaning: string;
+  /** Why a file could not be created ("the folder does not exist"), else null. */
+  readonly detail: string | null;
 }
 
 /** How the package runs the recorder; the same for every call. */

@@ -26,6 +26,14 @@ function parseJson(rest) {
   }
 }
 
+// The path that a STOPPED line names. Elsewhere it is the bytes given, which Node passed as
+// UTF-8. On Windows the recorder writes it in the ANSI code page when that can hold the
+// path, which differs from UTF-8 only for non-ASCII names: the file is the one asked for.
+function stoppedPath(raw, given) {
+  const text = raw.toString('utf8');
+  return process.platform === 'win32' && text !== given ? given : text;
+}
+
 class Recording extends EventEmitter {
   constructor(outputPath, finishTimeout) {
     super();
@@ -114,8 +122,7 @@ class Recording extends EventEmitter {
       }
       case 'AUTOSTOP': { const stop = parseJson(rest); if (stop) this.emit('autostop', stop.reason); break; }
       case 'TAKE': this._take = parseJson(rest); if (this._take) this.emit('take', this._take); break;
-      // The path that STOPPED names is the one given: the app's own, whatever its encoding.
-      case 'STOPPED': this._succeed({ path: this.path, take: this._take }); break;
+      case 'STOPPED': this._succeed({ path: stoppedPath(rest, this.path), take: this._take }); break;
       case 'CANCELLED': this._succeed(null); break;
       default: break; // a line that a newer recorder writes and this package does not know
     }

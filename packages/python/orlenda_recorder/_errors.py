@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Optional
+from typing import Optional, Tuple
 
 
 class RecorderError(Exception):
@@ -12,11 +12,15 @@ class RecorderError(Exception):
     line (or a session's "take not started" WARNING)."""
 
     def __init__(self, message: str, reason: str, exit_code: Optional[int] = None,
-                 line: Optional[str] = None) -> None:
+                 line: Optional[str] = None, meaning: Optional[str] = None,
+                 detail: Optional[str] = None) -> None:
         super().__init__(message)
         self.reason = reason
         self.exit_code = exit_code
         self.line = line
+        #: What the failure means for the app, and for a file that could not be created, why.
+        self.meaning = meaning or message
+        self.detail = detail
 
 
 # The ERROR lines' texts, by how they begin, with what each means for the app.
@@ -49,36 +53,44 @@ _ENCODER_CODES = {
 }
 
 
-def describe_error_text(text: str) -> Optional[tuple[str, str]]:
-    """(reason, words) for the text of an ERROR line, or None for one this package does not
-    know."""
-    for start, reason, words in _ERROR_LINES:
+def describe_error_text(text: str) -> Optional[Tuple[str, str, Optional[str]]]:
+    """(reason, meaning, detail) for the text of an ERROR line, or None for one this
+    package does not know."""
+    for start, reason, meaning in _ERROR_LINES:
         if text.startswith(start):
-            code = _ENCODER_CODES.get(text[len(start) + 2:]) if start == "encoder init failed" else None
-            return reason, "%s: %s" % (words, code) if code else words
+            detail = _ENCODER_CODES.get(text[len(start) + 2:]) if start == "encoder init failed" else None
+            return reason, meaning, detail
     return None
+
+
+def _exit_meaning(code: int) -> Optional[str]:
+    reason = _EXIT_REASONS.get(code)
+    return next((meaning for _, r, meaning in _ERROR_LINES if r == reason), None)
 
 
 def exit_error(code: int, error_text: Optional[str]) -> RecorderError:
     """The error of a recorder that ended without its final line; error_text is its ERROR
     line without the word. A negative code is the signal that ended it."""
     known = describe_error_text(error_text) if error_text is not None else None
+    detail: Optional[str] = None
     if known:
-        reason, words = known
+        reason, meaning, detail = known
     elif code in _EXIT_REASONS:
-        reason, words = _EXIT_REASONS[code], "the recorder failed"
+        reason, meaning = _EXIT_REASONS[code], _exit_meaning(code) or "the recorder failed"
     else:
-        reason, words = "crashed", "the recorder crashed or was killed"
+        reason, meaning = "crashed", "the recorder crashed or was killed"
     said = "" if error_text is None else " (ERROR %s)" % error_text
     how = "signal %d" % -code if code < 0 else "exit code %d" % code
-    return RecorderError("%s%s, %s" % (words, said, how), reason, code,
-                         None if error_text is None else "ERROR " + error_text)
+    return RecorderError("%s%s%s, %s" % (meaning, ": " + detail if detail else "", said, how), reason, code,
+                         None if error_text is None else "ERROR " + error_text, meaning, detail)
 
 
 def take_not_started_error(text: Optional[str]) -> RecorderError:
     """A session's take that did not start: its warning carries what a single run's ERROR
     line would."""
     known = describe_error_text(text) if text is not None else None
-    reason, words = known if known else ("start", "no reason given")
-    return RecorderError("the take did not start: %s%s" % (words, "" if text is None else " (%s)" % text),
-                         reason, None, None if text is None else "WARNING take not started: " + text)
+    reason, meaning, detail = known if known else ("start", "the take did not start", None)
+    return RecorderError("the take did not start: %s%s%s" % (meaning, ": " + detail if detail else "",
+                                                           "" if text is None else " (%s)" % text),
+                         reason, None, None if text is None else "WARNING take not started: " + text,
+                         meaning, detail)

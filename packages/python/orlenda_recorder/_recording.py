@@ -6,6 +6,8 @@ from __future__ import annotations
 
 import base64
 import json
+import os
+import sys
 import queue
 import subprocess
 import threading
@@ -38,6 +40,15 @@ def _json(rest: bytes) -> Any:
 def split_line(line: bytes) -> Tuple[str, bytes]:
     word, _, rest = line.partition(b" ")
     return word.decode("latin-1"), rest
+
+
+def stopped_path(raw: bytes, given: str) -> str:
+    """The path that a STOPPED line names: elsewhere the bytes given. On Windows the
+    recorder writes it in the ANSI code page when that can hold the path, else in UTF-8;
+    either way it names the file asked for, so the path given is the answer there."""
+    if sys.platform == "win32":
+        return given
+    return os.fsdecode(raw)
 
 
 class Recording:
@@ -92,6 +103,15 @@ class Recording:
         """Throws the take away; returns once the file is deleted."""
         self._command("CANCEL", True)
         self._wait_end()
+
+    def wait(self, timeout: Optional[float] = None) -> Optional[Result]:
+        """Waits until the take has ended by any means (stop(), cancel(), a limit, the
+        session's end): its result if kept, None if cancelled. Raises RecorderError when it
+        failed, or when timeout seconds pass first."""
+        with self._cond:
+            if not self._cond.wait_for(lambda: self._ended, timeout):
+                raise RecorderError("the take did not end within %g s" % (timeout or 0), "timeout")
+        return self._wait_end()
 
     def pause(self) -> None:
         self._command("PAUSE", False)
@@ -181,8 +201,7 @@ class Recording:
             self._take = _json(rest)
             self._emit("take", self._take)
         elif word == "STOPPED":
-            # The path given, whatever the encoding the recorder names it back in.
-            self._succeed(Result(self.path, self._take))
+            self._succeed(Result(stopped_path(rest, self.path), self._take))
         elif word == "CANCELLED":
             self._succeed(None)
         # a line that a newer recorder writes and this package does not know is passed over

@@ -67,7 +67,9 @@ async function main(): Promise<void> {
       const code: number | null = error.exitCode;
       const line: string | null = error.line;
       const signal: NodeJS.Signals | null = error.signal;
-      console.error(reason, code, line, signal, error.message);
+      const meaning: string = error.meaning;
+      const detail: string | null = error.detail;
+      console.error(reason, code, line, signal, error.message, meaning, detail ?? '');
     }
   }
 
