@@ -111,10 +111,10 @@ endif()
 if(ORLENDA_PACKAGE_TESTS AND TARGET packages)
   add_test(NAME linux.packages.build COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target packages)
   set_tests_properties(linux.packages.build PROPERTIES FIXTURES_SETUP language-packages TIMEOUT 600)
-  orlenda_e2e(node-package SCRIPT ../packages/node_package_e2e.py PLATFORMS linux windows LOCKS audio)
-  orlenda_e2e(python-package SCRIPT ../packages/python_package_e2e.py PLATFORMS linux windows LOCKS audio)
+  orlenda_e2e(packages-node SCRIPT ../packages/node_package_e2e.py PLATFORMS linux windows LOCKS audio)
+  orlenda_e2e(packages-python SCRIPT ../packages/python_package_e2e.py PLATFORMS linux windows LOCKS audio)
   foreach(platform linux windows)
-    foreach(suite node-package python-package)
+    foreach(suite packages-node packages-python)
       if(TEST ${platform}.e2e.${suite})
         set_property(TEST ${platform}.e2e.${suite} APPEND PROPERTY ENVIRONMENT
           "ORLENDA_NODE_PACKAGE=${ORLENDA_NODE_PACKAGE}" "ORLENDA_PYTHON_WHEEL=${ORLENDA_PYTHON_WHEEL}"

@@ -26,7 +26,8 @@ class Session extends EventEmitter {
     this._idle = false; // ARMED or RELEASED, with no take running
     this._queue = []; // takes waiting for the session to be idle
     this._take = null; // the take whose START was sent, until its final line or ARMED
-    this._notStarted = null; // the text of the current take's "take not started" warning
+    this._notStarted = null; // the text of a "take not started" warning that came first
+    this._unstarted = null; // a take that did not start, until its warning comes
     this._waiting = { ARMED: [], RELEASED: [] }; // arm() and release() calls
     this._closing = false;
     this._exited = false;
@@ -173,7 +174,11 @@ class Session extends EventEmitter {
         errorLine = line.slice('ERROR '.length);
       } else if (line.startsWith('WARNING ')) {
         const text = line.slice('WARNING '.length);
-        if (text.startsWith('take not started: ')) this._notStarted = text.slice('take not started: '.length);
+        if (text.startsWith('take not started: ')) {
+          const reason = text.slice('take not started: '.length);
+          if (this._unstarted) this._failUnstarted(reason);
+          else this._notStarted = reason;
+        }
         if (this._take) this._take._warning(text);
         this.emit('warning', text);
       }
@@ -205,11 +210,14 @@ class Session extends EventEmitter {
     }
     if (word !== 'ARMED' && word !== 'RELEASED') return; // a line this package does not know
     if (this._take) {
-      // ARMED or RELEASED without READY: the take did not start, its warning said why.
+      // ARMED or RELEASED without READY: the take did not start, and its warning on standard
+      // error says why. That pipe is read apart from this one, so the warning may come next.
       const take = this._take;
       this._take = null;
       clearTimeout(take._readyTimer);
-      take._fail(takeNotStartedError(this._notStarted));
+      this._unstarted = take;
+      if (this._notStarted !== null) this._failUnstarted(this._notStarted);
+      else this._unstartedTimer = setTimeout(() => this._failUnstarted(null), 1000);
     }
     this._idle = true;
     if (word === 'ARMED') this._resolveReady();
@@ -218,11 +226,20 @@ class Session extends EventEmitter {
     this._next();
   }
 
+  _failUnstarted(text) {
+    clearTimeout(this._unstartedTimer);
+    const take = this._unstarted;
+    this._unstarted = null;
+    this._notStarted = null;
+    if (take) take._fail(takeNotStartedError(text));
+  }
+
   _end(failure) {
     if (this._exited) return;
     this._exited = true;
     this._exitError = failure;
     const ended = failure || new RecorderError('the session has ended', { reason: 'closed' });
+    if (this._unstarted) this._failUnstarted(this._notStarted);
     if (this._take) this._take._fail(ended);
     for (const take of this._queue) take._fail(ended);
     this._queue = [];

@@ -27,7 +27,8 @@ class Session:
         self._armed_once = False
         self._state: Optional[str] = None  # ARMED or RELEASED while idle, None during a take
         self._take: Optional[Recording] = None
-        self._not_started: Optional[str] = None
+        self._not_started: Optional[str] = None  # a "take not started" warning that came first
+        self._unstarted: Optional[Recording] = None  # a take that did not start, until its warning
         self._counts = {"ARMED": 0, "RELEASED": 0}
         self._error: Optional[RecorderError] = None
         self._exited = False
@@ -153,6 +154,12 @@ class Session:
             except OSError:
                 pass  # it has ended already; its exit code tells why
 
+    def _fail_unstarted(self) -> None:
+        with self._cond:
+            take, self._unstarted = self._unstarted, None
+        if take is not None:
+            take._fail(take_not_started_error(None))
+
     def _kill_unless(self, done: Callable[[], bool], error: RecorderError) -> None:
         if not done():
             self._kill(error)
@@ -173,10 +180,17 @@ class Session:
                 self._error_text.append(text[len("ERROR "):])
             elif text.startswith("WARNING "):
                 warning = text[len("WARNING "):]
+                unstarted: Optional[Recording] = None
                 with self._cond:
                     if warning.startswith("take not started: "):
-                        self._not_started = warning[len("take not started: "):]
+                        reason = warning[len("take not started: "):]
+                        if self._unstarted is not None:
+                            unstarted, self._unstarted = self._unstarted, None
+                        else:
+                            self._not_started = reason
                     take = self._take
+                if unstarted is not None:
+                    unstarted._fail(take_not_started_error(reason))
                 if take is not None:
                     take._warning(warning)
 
@@ -207,6 +221,7 @@ class Session:
             self._cond.notify_all()
         if take is not None:
             take._fail(ended)
+        self._fail_unstarted()
 
     def _line(self, word: str, rest: bytes) -> None:
         if word in _TAKE_WORDS:
@@ -222,9 +237,16 @@ class Session:
             return  # a line that a newer recorder writes and this package does not know
         with self._cond:
             take, self._take = self._take, None
-            not_started = self._not_started
-        if take is not None:
-            # ARMED or RELEASED without the take's end: it did not start; its warning said why.
+            not_started, self._not_started = self._not_started, None
+            if take is not None and not_started is None:
+                # ARMED or RELEASED without READY: the take did not start, and its warning on
+                # standard error says why. That pipe is read apart from this one, so the
+                # warning may come next.
+                self._unstarted = take
+                timer = threading.Timer(1.0, self._fail_unstarted)
+                timer.daemon = True
+                timer.start()
+        if take is not None and not_started is not None:
             take._fail(take_not_started_error(not_started))
         with self._cond:
             self._state = word
