@@ -245,7 +245,6 @@ class WithTheRecorder(unittest.TestCase):
                                            cwd=Scratch.make(), env=env, stdout=subprocess.PIPE,
                                            start_new_session=True)
                     self.addCleanup(lambda: app.poll() is None and app.kill())
-                self.addCleanup(app.stdout.close)
                     self.addCleanup(app.stdout.close)
                     pid = json.loads(app.stdout.readline())["pid"]
                     time.sleep(1.0)
