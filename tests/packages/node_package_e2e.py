@@ -231,10 +231,13 @@ class WithTheRecorder(unittest.TestCase):
                 self.assertEqual(os.listdir(folder), [])
 
     def test_a_parent_that_ends_mid_take_leaves_a_complete_file_and_no_recorder(self):
-        cases = [("SIGTERM", signal.SIGTERM, -signal.SIGTERM), ("SIGINT", signal.SIGINT, -signal.SIGINT),
-                 ("SIGKILL", signal.SIGKILL, -signal.SIGKILL), ("exit()", None, 0)]
+        # (how, signal, the app's exit, whether the app outlives its recorder): on a signal
+        # the package ends the recorder and waits for it before the signal ends the app;
+        # after SIGKILL or exit() the end of its standard input ends it as STOP does.
+        cases = [("SIGTERM", signal.SIGTERM, -signal.SIGTERM, True), ("SIGINT", signal.SIGINT, -signal.SIGINT, True),
+                 ("SIGKILL", signal.SIGKILL, -signal.SIGKILL, False), ("exit()", None, 0, False)]
         for entry in ENTRIES:
-            for name, sig, code in cases:
+            for name, sig, code, waits in cases:
                 with self.subTest(entry, ending=name):
                     folder = harness.temp_dir(self)
                     env = dict(os.environ, **recorder_env())
@@ -251,6 +254,8 @@ class WithTheRecorder(unittest.TestCase):
                     if sig is not None:
                         app.send_signal(sig)
                     self.assertEqual(app.wait(timeout=20), code)
+                    if waits:
+                        self.assertTrue(process_gone(pid), "the app ended before its recorder")
                     self.assertTrue(harness.wait_until(lambda: process_gone(pid), 10), "the recorder is left")
                     samples = harness.check_complete_wav(os.path.join(folder, "take.wav"))
                     self.assertGreater(len(samples), 8000)

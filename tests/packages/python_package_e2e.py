@@ -198,9 +198,12 @@ class WithTheRecorder(unittest.TestCase):
         self.assertEqual(os.listdir(folder), [])
 
     def test_a_parent_that_ends_mid_take_leaves_a_complete_file_and_no_recorder(self):
-        cases = [("SIGTERM", signal.SIGTERM, -signal.SIGTERM), ("SIGINT", signal.SIGINT, -signal.SIGINT),
-                 ("SIGKILL", signal.SIGKILL, -signal.SIGKILL), ("sys.exit()", None, 0)]
-        for name, sig, code in cases:
+        # (how, signal, the app's exit, whether the app outlives its recorder): on SIGTERM,
+        # SIGINT (KeyboardInterrupt) and sys.exit() the package ends the recorder and waits
+        # for it before the app ends; after SIGKILL the end of its standard input ends it.
+        cases = [("SIGTERM", signal.SIGTERM, -signal.SIGTERM, True), ("SIGINT", signal.SIGINT, -signal.SIGINT, True),
+                 ("SIGKILL", signal.SIGKILL, -signal.SIGKILL, False), ("sys.exit()", None, 0, True)]
+        for name, sig, code, waits in cases:
             with self.subTest(ending=name):
                 folder = harness.temp_dir(self)
                 app = subprocess.Popen([Venv.python(), APP, "hold", folder] + (["exit"] if sig is None else []),
@@ -213,6 +216,8 @@ class WithTheRecorder(unittest.TestCase):
                 if sig is not None:
                     app.send_signal(sig)
                 self.assertEqual(app.wait(timeout=20), code)  # KeyboardInterrupt ends Python by SIGINT
+                if waits:
+                    self.assertTrue(process_gone(pid), "the app ended before its recorder")
                 self.assertTrue(harness.wait_until(lambda: process_gone(pid), 10), "the recorder is left")
                 samples = harness.check_complete_wav(os.path.join(folder, "take.wav"))
                 self.assertGreater(len(samples), 8000)
