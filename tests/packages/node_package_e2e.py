@@ -173,12 +173,13 @@ class WithTheRecorder(unittest.TestCase):
                 self.assertEqual(len(seen["devices"]), 1)
 
     def test_a_cancelled_take_leaves_no_file(self):
+        cases = [("cancel", {"cancelled": True, "finished": None}), ("abort", {"finished": None})]
         for entry in ENTRIES:
-            with self.subTest(entry):
-                folder = harness.temp_dir(self)
-                seen = run_app(self, entry, "cancel", folder)
-                self.assertEqual(seen, {"cancelled": True, "finished": None})
-                self.assertEqual(os.listdir(folder), [])
+            for scenario, expected in cases:
+                with self.subTest(entry, by=scenario):
+                    folder = harness.temp_dir(self)
+                    self.assertEqual(run_app(self, entry, scenario, folder), expected)
+                    self.assertEqual(os.listdir(folder), [])
 
     def test_a_session_records_two_takes_and_one_into_a_missing_folder_fails(self):
         for entry in ENTRIES:

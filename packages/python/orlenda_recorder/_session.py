@@ -68,8 +68,9 @@ class Session:
                 raise self._error or RecorderError("the session has ended", "closed")
 
     def start(self, output: "str | os.PathLike[str]") -> Recording:
-        """Starts a take into output once the session is idle; returns it at once. Use its
-        wait_ready(): a take that could not start raises there."""
+        """Starts a take into output: waits until the session is idle (armed or released,
+        with no take running), sends START and returns the take. Its wait_ready() raises
+        when the take could not start."""
         take = Recording(resolve(output), self._finish_timeout)
         if "\n" in take.path or "\r" in take.path:
             take._fail(RecorderError("a path with a line break cannot be recorded into", "file"))

@@ -49,6 +49,14 @@ module.exports = function scenarios(recorder) {
       await recording.cancel();
       report({ cancelled: true, finished: await recording.finished });
     },
+    // An AbortSignal cancels the take.
+    async abort(folder) {
+      const controller = new AbortController();
+      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav'), noOverlay: true, signal: controller.signal });
+      await recording.ready;
+      controller.abort();
+      report({ finished: await recording.finished });
+    },
     async session(folder) {
       const s = recorder.session({ ...common(), noOverlay: true });
       const results = [];
