@@ -221,6 +221,7 @@ function run(recording, executable, args, readyTimeout, finishTimeout, env) {
     else if (line.startsWith('WARNING ')) recording._warning(line.slice('WARNING '.length));
   });
   child.on('error', (error) => {
+    unguard(); // a process that never started may get no 'close'
     recording._fail(new RecorderError(`could not start the recorder ${executable}: ${error.message}`, { reason: 'spawn' }));
   });
   // 'close' comes after the exit and after both pipes have been read to their end.

@@ -184,6 +184,7 @@ class Session extends EventEmitter {
       }
     });
     child.on('error', (error) => {
+      this._unguard(); // a process that never started may get no 'close'
       this._spawnError = new RecorderError(`could not start the recorder ${executable}: ${error.message}`, { reason: 'spawn' });
     });
     child.on('close', (code, sig) => {
