@@ -110,7 +110,12 @@ endif()
 # native one, and the Windows one under Wine through the same protocol tests.
 if(ORLENDA_PACKAGE_TESTS AND TARGET packages)
   add_test(NAME linux.packages.build COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target packages)
-  set_tests_properties(linux.packages.build PROPERTIES FIXTURES_SETUP language-packages TIMEOUT 600)
+  # One build at a time in the native build folder: this target makes the .deb too.
+  set_tests_properties(linux.packages.build PROPERTIES FIXTURES_SETUP language-packages TIMEOUT 600
+    RESOURCE_LOCK native-build-folder)
+  if(TEST linux.package.build)
+    set_tests_properties(linux.package.build PROPERTIES RESOURCE_LOCK native-build-folder)
+  endif()
   orlenda_e2e(packages-node SCRIPT ../packages/node_package_e2e.py PLATFORMS linux windows LOCKS audio)
   orlenda_e2e(packages-python SCRIPT ../packages/python_package_e2e.py PLATFORMS linux windows LOCKS audio)
   foreach(platform linux windows)
