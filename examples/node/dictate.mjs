@@ -25,14 +25,20 @@ const ROOT = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..')
 
 function parseArguments(argv) {
   const built = path.join(ROOT, 'build', 'linux', 'orlenda-recorder');
-  const options = { recorder: existsSync(built) ? built : 'orlenda-recorder', seconds: null, output: null, take: {} };
+  const options = {
+    recorder: existsSync(built) ? built : 'orlenda-recorder',
+    seconds: null,
+    output: null,
+    take: {},
+  };
   for (let i = 0; i < argv.length; i++) {
     const [arg, value] = [argv[i], argv[i + 1]];
     if (arg === '--recorder' && value !== undefined) options.recorder = argv[++i];
     else if (arg === '--seconds' && Number(value) >= 0) options.seconds = Number(argv[++i]);
     else if (arg === '--device' && value !== undefined) options.take.device = argv[++i];
     else if (arg === '--max-seconds' && value !== undefined) options.take.maxSeconds = argv[++i];
-    else if (arg === '--stop-after-silence' && value !== undefined) options.take.stopAfterSilence = argv[++i];
+    else if (arg === '--stop-after-silence' && value !== undefined)
+      options.take.stopAfterSilence = argv[++i];
     else if (arg === '--list-devices') options.listDevices = true;
     else if (arg === '--session') options.session = true;
     else if (arg.startsWith('--') || options.output !== null) usage(`unexpected argument ${arg}`);
@@ -44,17 +50,21 @@ function parseArguments(argv) {
 
 function usage(message) {
   if (message) console.error(message);
-  console.error('usage: node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N] ' +
-    '[--stop-after-silence S] [--session] OUTPUT.wav | --list-devices');
+  console.error(
+    'usage: node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N] ' +
+      '[--stop-after-silence S] [--session] OUTPUT.wav | --list-devices',
+  );
   process.exit(2);
 }
 
-const levelBar = (level) => `\rlevel ${level.toFixed(3)} [${'#'.repeat(Math.round(level * 40)).padEnd(40)}]`;
+const levelBar = (level) =>
+  `\rlevel ${level.toFixed(3)} [${'#'.repeat(Math.round(level * 40)).padEnd(40)}]`;
 
 function describeTake(take) {
   const words = [`${take.seconds.toFixed(1)} s recorded`, `peak level ${take.peak.toFixed(3)}`];
   if (take.silent) words.push('only silence: the microphone may be muted or the wrong one');
-  if (take.speech) words.push(`speech from ${take.speech[0].toFixed(2)} s to ${take.speech[1].toFixed(2)} s`);
+  if (take.speech)
+    words.push(`speech from ${take.speech[0].toFixed(2)} s to ${take.speech[1].toFixed(2)} s`);
   return words.join(', ');
 }
 
@@ -66,7 +76,10 @@ function watch(take) {
     bar = false;
     console.log(text);
   };
-  take.on('level', (level) => { bar = true; process.stdout.write(levelBar(level)); });
+  take.on('level', (level) => {
+    bar = true;
+    process.stdout.write(levelBar(level));
+  });
   take.on('device', (device) => line(`recording from ${device.name} (id ${device.id})`));
   take.on('action', (action) => (action === 'STOP' ? take.stop() : take.cancel()).catch(() => {}));
   take.on('autostop', (reason) => line(`the take ended by itself (${reason})`));
@@ -76,7 +89,8 @@ function watch(take) {
 
 // How a failed take ended, in words; returns our exit code.
 function failed(error) {
-  if (error.line) console.error(`recorder error: ${error.line}${error.detail ? ` (${error.detail})` : ''}`);
+  if (error.line)
+    console.error(`recorder error: ${error.line}${error.detail ? ` (${error.detail})` : ''}`);
   if (error.exitCode) console.error(`recorder exit code ${error.exitCode}: ${error.meaning}`);
   else console.error(error.message);
   return error.exitCode || 1;
@@ -87,7 +101,8 @@ function keys(onLine, onEnd) {
   let typed = '';
   process.stdin.on('data', (chunk) => {
     typed += chunk;
-    for (let end; (end = typed.indexOf('\n')) >= 0; typed = typed.slice(end + 1)) onLine(typed.slice(0, end));
+    for (let end; (end = typed.indexOf('\n')) >= 0; typed = typed.slice(end + 1))
+      onLine(typed.slice(0, end));
   });
   process.stdin.on('end', onEnd);
   return () => process.stdin.destroy();
@@ -98,13 +113,21 @@ async function single({ recorder, seconds, output, take: options }) {
   watch(take);
   try {
     await take.ready;
-    console.log(`recording into ${output}: ${seconds === null ? 'press Enter to stop' : `stopping after ${seconds} s, or press Enter`}`);
-    const done = keys(() => take.stop().catch(() => {}), () => {});
-    const timer = seconds === null ? null : setTimeout(() => take.stop().catch(() => {}), seconds * 1000);
+    console.log(
+      `recording into ${output}: ${seconds === null ? 'press Enter to stop' : `stopping after ${seconds} s, or press Enter`}`,
+    );
+    const done = keys(
+      () => take.stop().catch(() => {}),
+      () => {},
+    );
+    const timer =
+      seconds === null ? null : setTimeout(() => take.stop().catch(() => {}), seconds * 1000);
     const result = await take.finished;
     clearTimeout(timer);
     done();
-    console.log(result === null ? '\ncancelled: the recording was deleted' : `\nsaved ${result.path}`);
+    console.log(
+      result === null ? '\ncancelled: the recording was deleted' : `\nsaved ${result.path}`,
+    );
     return 0;
   } catch (error) {
     process.stdin.destroy();
@@ -117,23 +140,42 @@ async function many({ recorder, output, take: options }) {
   const extension = path.extname(output);
   let number = 0;
   let take = null;
-  s.on('armed', () => console.log(`ready: press Enter to start take ${number + 1}, q and Enter to quit`));
+  s.on('armed', () =>
+    console.log(`ready: press Enter to start take ${number + 1}, q and Enter to quit`),
+  );
   s.on('warning', (text) => console.error(`recorder warning: ${text}`));
-  const done = keys((typed) => {
-    if (typed.trim() === 'q') {
-      s.close().catch(() => {});
-    } else if (take) {
-      take.stop().catch(() => {});
-    } else {
-      number += 1;
-      take = s.start(`${output.slice(0, output.length - extension.length)}-${number}${extension || '.wav'}`);
-      watch(take);
-      const current = take;
-      take.ready.then(() => console.log(`recording take ${number} into ${current.path}: press Enter to stop`), () => {});
-      take.finished.then((result) => console.log(result ? `\nsaved ${result.path}` : `\ncancelled: take ${number} was deleted`),
-        (error) => console.log(`take ${number} did not start: ${error.message}`)).finally(() => { take = null; });
-    }
-  }, () => s.close().catch(() => {}));
+  const done = keys(
+    (typed) => {
+      if (typed.trim() === 'q') {
+        s.close().catch(() => {});
+      } else if (take) {
+        take.stop().catch(() => {});
+      } else {
+        number += 1;
+        take = s.start(
+          `${output.slice(0, output.length - extension.length)}-${number}${extension || '.wav'}`,
+        );
+        watch(take);
+        const current = take;
+        take.ready.then(
+          () => console.log(`recording take ${number} into ${current.path}: press Enter to stop`),
+          () => {},
+        );
+        take.finished
+          .then(
+            (result) =>
+              console.log(
+                result ? `\nsaved ${result.path}` : `\ncancelled: take ${number} was deleted`,
+              ),
+            (error) => console.log(`take ${number} did not start: ${error.message}`),
+          )
+          .finally(() => {
+            take = null;
+          });
+      }
+    },
+    () => s.close().catch(() => {}),
+  );
   try {
     await s.finished;
     console.log('session ended');
@@ -163,4 +205,6 @@ async function main() {
   return options.session ? many(options) : single(options);
 }
 
-main().then((code) => { process.exitCode = code; });
+main().then((code) => {
+  process.exitCode = code;
+});

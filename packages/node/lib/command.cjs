@@ -64,14 +64,22 @@ function runToEnd(executable, args, { timeout = 10000, signal, env } = {}) {
     if (signal) signal.addEventListener('abort', onAbort, { once: true });
     child.on('error', (error) => {
       clearTimeout(timer);
-      reject(new RecorderError(`could not start the recorder ${executable}: ${error.message}`, { reason: 'spawn' }));
+      reject(
+        new RecorderError(`could not start the recorder ${executable}: ${error.message}`, {
+          reason: 'spawn',
+        }),
+      );
     });
     child.on('close', (code, sig) => {
       clearTimeout(timer);
       if (signal) signal.removeEventListener('abort', onAbort);
       if (timedOut) {
-        reject(new RecorderError(`the recorder did not answer within ${timeout / 1000} s and was killed`,
-          { reason: 'timeout', signal: sig }));
+        reject(
+          new RecorderError(
+            `the recorder did not answer within ${timeout / 1000} s and was killed`,
+            { reason: 'timeout', signal: sig },
+          ),
+        );
       } else if (signal && signal.aborted) {
         reject(new RecorderError('aborted', { reason: 'aborted', signal: sig }));
       } else {
@@ -90,13 +98,21 @@ function checkVersion(executable, env) {
   if (answer === undefined) {
     answer = runToEnd(executable, ['--version'], { env }).then(({ stdout }) => {
       const words = stdout.length === 1 ? stdout[0].toString('utf8').split(' ') : [];
-      const known = words.length === 4 && words[0] === 'orlenda-recorder' && words[2] === 'protocol' &&
+      const known =
+        words.length === 4 &&
+        words[0] === 'orlenda-recorder' &&
+        words[2] === 'protocol' &&
         /^\d+$/.test(words[3]);
       const protocol = known ? Number(words[3]) : 1;
       if (protocol < PROTOCOL) {
-        const which = known ? `orlenda-recorder ${words[1]}, protocol ${protocol}` : 'a recorder of protocol 1 (it does not answer --version)';
-        throw new RecorderError(`${executable} is ${which}; this package speaks protocol ${PROTOCOL} ` +
-          `and needs orlenda-recorder 0.2.0 or later`, { reason: 'version' });
+        const which = known
+          ? `orlenda-recorder ${words[1]}, protocol ${protocol}`
+          : 'a recorder of protocol 1 (it does not answer --version)';
+        throw new RecorderError(
+          `${executable} is ${which}; this package speaks protocol ${PROTOCOL} ` +
+            `and needs orlenda-recorder 0.2.0 or later`,
+          { reason: 'version' },
+        );
       }
       return { version: words[1], protocol };
     });

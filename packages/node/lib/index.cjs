@@ -24,7 +24,12 @@ function withExecutable(options) {
 async function listDevices(options) {
   const { executable, signal, env } = withExecutable(options);
   await checkVersion(executable, env);
-  const { code, signal: sig, stdout, stderr } = await runToEnd(executable, ['--list-devices'], { signal, env });
+  const {
+    code,
+    signal: sig,
+    stdout,
+    stderr,
+  } = await runToEnd(executable, ['--list-devices'], { signal, env });
   if (code !== 0) {
     const errorLine = stderr.find((line) => line.startsWith('ERROR ')) || null;
     throw exitError(code, sig, errorLine === null ? null : errorLine.slice('ERROR '.length));
@@ -56,6 +61,13 @@ function recorderVersion(options) {
 }
 
 module.exports = {
-  listDevices, record, session, recorderVersion, RecorderError, Recording, Session, executablePath,
+  listDevices,
+  record,
+  session,
+  recorderVersion,
+  RecorderError,
+  Recording,
+  Session,
+  executablePath,
   PROTOCOL,
 };

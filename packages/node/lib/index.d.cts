@@ -42,8 +42,22 @@ export type AutostopReason = 'max-seconds' | 'silence';
 
 /** Why a start or a take failed. */
 export type Reason =
-  | 'no-path' | 'invalid-option' | 'file' | 'device' | 'start' | 'commands' | 'no-audio' | 'disk'
-  | 'output' | 'crashed' | 'spawn' | 'timeout' | 'killed' | 'version' | 'cancelled' | 'closed'
+  | 'no-path'
+  | 'invalid-option'
+  | 'file'
+  | 'device'
+  | 'start'
+  | 'commands'
+  | 'no-audio'
+  | 'disk'
+  | 'output'
+  | 'crashed'
+  | 'spawn'
+  | 'timeout'
+  | 'killed'
+  | 'version'
+  | 'cancelled'
+  | 'closed'
   | 'aborted';
 
 export class RecorderError extends Error {
@@ -130,9 +144,18 @@ export class Recording extends EventEmitter {
   readonly ready: Promise<void>;
   /** Resolves when the take has ended: its result if kept, null if cancelled. */
   readonly finished: Promise<Result | null>;
-  on<E extends keyof RecordingEvents>(event: E, listener: (...args: RecordingEvents[E]) => void): this;
-  once<E extends keyof RecordingEvents>(event: E, listener: (...args: RecordingEvents[E]) => void): this;
-  off<E extends keyof RecordingEvents>(event: E, listener: (...args: RecordingEvents[E]) => void): this;
+  on<E extends keyof RecordingEvents>(
+    event: E,
+    listener: (...args: RecordingEvents[E]) => void,
+  ): this;
+  once<E extends keyof RecordingEvents>(
+    event: E,
+    listener: (...args: RecordingEvents[E]) => void,
+  ): this;
+  off<E extends keyof RecordingEvents>(
+    event: E,
+    listener: (...args: RecordingEvents[E]) => void,
+  ): this;
   /** Keeps the take: resolves once the file is complete. */
   stop(): Promise<Result>;
   /** Throws the take away: resolves once the file is deleted. */
@@ -155,7 +178,10 @@ export class Session extends EventEmitter {
   /** Resolves when the session's recorder has ended normally. */
   readonly finished: Promise<void>;
   on<E extends keyof SessionEvents>(event: E, listener: (...args: SessionEvents[E]) => void): this;
-  once<E extends keyof SessionEvents>(event: E, listener: (...args: SessionEvents[E]) => void): this;
+  once<E extends keyof SessionEvents>(
+    event: E,
+    listener: (...args: SessionEvents[E]) => void,
+  ): this;
   off<E extends keyof SessionEvents>(event: E, listener: (...args: SessionEvents[E]) => void): this;
   /** Starts a take once the session is armed and no other take runs. */
   start(path: string): Recording;

@@ -3,5 +3,13 @@
 import recorder from './index.cjs';
 
 export const {
-  listDevices, record, session, recorderVersion, RecorderError, Recording, Session, executablePath, PROTOCOL,
+  listDevices,
+  record,
+  session,
+  recorderVersion,
+  RecorderError,
+  Recording,
+  Session,
+  executablePath,
+  PROTOCOL,
 } = recorder;

@@ -17,8 +17,10 @@ function executableFor(platform, arch) {
 }
 
 function unsupportedMessage(platform, arch) {
-  return `orlenda-recorder has no recorder for ${platform}-${arch}: ` +
-    `it ships ${Object.keys(EXECUTABLES).join(' and ')} only`;
+  return (
+    `orlenda-recorder has no recorder for ${platform}-${arch}: ` +
+    `it ships ${Object.keys(EXECUTABLES).join(' and ')} only`
+  );
 }
 
 module.exports = { executableFor, unsupportedMessage, EXECUTABLES };

@@ -63,7 +63,8 @@ class Recording extends EventEmitter {
   stop() {
     this._command('STOP', true);
     return this.finished.then((result) => {
-      if (result === null) throw new RecorderError('the take was cancelled', { reason: 'cancelled' });
+      if (result === null)
+        throw new RecorderError('the take was cancelled', { reason: 'cancelled' });
       return result;
     });
   }
@@ -107,12 +108,28 @@ class Recording extends EventEmitter {
       return;
     }
     switch (word) {
-      case 'LEVEL': this.emit('level', Number(rest.toString('latin1'))); break;
-      case 'DEVICE': { const device = parseJson(rest); if (device) this.emit('device', device); break; }
-      case 'ACTION': this.emit('action', rest.toString('latin1')); break;
-      case 'PAUSED': this.emit('paused'); break;
-      case 'RESUMED': this.emit('resumed'); break;
-      case 'SPEECH': { const edge = parseJson(rest); if (edge) this.emit('speech', edge); break; }
+      case 'LEVEL':
+        this.emit('level', Number(rest.toString('latin1')));
+        break;
+      case 'DEVICE': {
+        const device = parseJson(rest);
+        if (device) this.emit('device', device);
+        break;
+      }
+      case 'ACTION':
+        this.emit('action', rest.toString('latin1'));
+        break;
+      case 'PAUSED':
+        this.emit('paused');
+        break;
+      case 'RESUMED':
+        this.emit('resumed');
+        break;
+      case 'SPEECH': {
+        const edge = parseJson(rest);
+        if (edge) this.emit('speech', edge);
+        break;
+      }
       case 'AUDIO': {
         const block = parseJson(rest);
         if (block && typeof block.data === 'string') {
@@ -120,11 +137,23 @@ class Recording extends EventEmitter {
         }
         break;
       }
-      case 'AUTOSTOP': { const stop = parseJson(rest); if (stop) this.emit('autostop', stop.reason); break; }
-      case 'TAKE': this._take = parseJson(rest); if (this._take) this.emit('take', this._take); break;
-      case 'STOPPED': this._succeed({ path: stoppedPath(rest, this.path), take: this._take }); break;
-      case 'CANCELLED': this._succeed(null); break;
-      default: break; // a line that a newer recorder writes and this package does not know
+      case 'AUTOSTOP': {
+        const stop = parseJson(rest);
+        if (stop) this.emit('autostop', stop.reason);
+        break;
+      }
+      case 'TAKE':
+        this._take = parseJson(rest);
+        if (this._take) this.emit('take', this._take);
+        break;
+      case 'STOPPED':
+        this._succeed({ path: stoppedPath(rest, this.path), take: this._take });
+        break;
+      case 'CANCELLED':
+        this._succeed(null);
+        break;
+      default:
+        break; // a line that a newer recorder writes and this package does not know
     }
   }
 
@@ -147,20 +176,35 @@ class Recording extends EventEmitter {
 
   // The message of a take that had to be killed after its final command.
   _killedError() {
-    return new RecorderError(`the recorder did not finish within ${this._finishTimeout / 1000} s and was killed; ` +
-      `${this.path} is still a valid WAV of what it recorded`, { reason: 'killed' });
+    return new RecorderError(
+      `the recorder did not finish within ${this._finishTimeout / 1000} s and was killed; ` +
+        `${this.path} is still a valid WAV of what it recorded`,
+      { reason: 'killed' },
+    );
   }
 }
 
 // A take in a recorder of its own.
 function record(options) {
-  const { executable, signal, env, readyTimeout = READY_TIMEOUT, finishTimeout = FINISH_TIMEOUT } = options;
-  const output = typeof options.output === 'string' && options.output !== '' ? path.resolve(options.output) : null;
+  const {
+    executable,
+    signal,
+    env,
+    readyTimeout = READY_TIMEOUT,
+    finishTimeout = FINISH_TIMEOUT,
+  } = options;
+  const output =
+    typeof options.output === 'string' && options.output !== ''
+      ? path.resolve(options.output)
+      : null;
   const recording = new Recording(output, finishTimeout);
   let args;
   try {
     const { output: _given, ...rest } = options;
-    args = ['--protocol', String(PROTOCOL)].concat(output === null ? [] : ['--output', output], optionArguments(rest));
+    args = ['--protocol', String(PROTOCOL)].concat(
+      output === null ? [] : ['--output', output],
+      optionArguments(rest),
+    );
   } catch (error) {
     recording._fail(error);
     return recording;
@@ -169,8 +213,10 @@ function record(options) {
     if (signal.aborted) recording.cancel().catch(noop);
     else signal.addEventListener('abort', () => recording.cancel().catch(noop), { once: true });
   }
-  checkVersion(executable, env).then(() => run(recording, executable, args, readyTimeout, finishTimeout, env),
-    (error) => recording._fail(error));
+  checkVersion(executable, env).then(
+    () => run(recording, executable, args, readyTimeout, finishTimeout, env),
+    (error) => recording._fail(error),
+  );
   return recording;
 }
 
@@ -186,18 +232,29 @@ function run(recording, executable, args, readyTimeout, finishTimeout, env) {
     killed = error;
     child.kill('SIGKILL'); // TerminateProcess on Windows
   };
-  const readyTimer = setTimeout(() => kill(new RecorderError(
-    `the recorder did not get ready within ${readyTimeout / 1000} s and was killed`, { reason: 'timeout' })), readyTimeout);
+  const readyTimer = setTimeout(
+    () =>
+      kill(
+        new RecorderError(
+          `the recorder did not get ready within ${readyTimeout / 1000} s and was killed`,
+          { reason: 'timeout' },
+        ),
+      ),
+    readyTimeout,
+  );
   recording.ready.then(() => clearTimeout(readyTimer), noop);
 
   let exited = null;
-  const exitPromise = new Promise((resolve) => { exited = resolve; });
+  const exitPromise = new Promise((resolve) => {
+    exited = resolve;
+  });
   // STOP or CANCEL is the last command the recorder reads, so standard input closes with it.
   const send = (word, final) => {
     if (child.stdin.destroyed || child.stdin.writableEnded) return;
     if (final) {
       child.stdin.end(`${word}\n`);
-      if (!finishTimer) finishTimer = setTimeout(() => kill(recording._killedError()), finishTimeout);
+      if (!finishTimer)
+        finishTimer = setTimeout(() => kill(recording._killedError()), finishTimeout);
     } else {
       child.stdin.write(`${word}\n`);
     }
@@ -222,7 +279,11 @@ function run(recording, executable, args, readyTimeout, finishTimeout, env) {
   });
   child.on('error', (error) => {
     unguard(); // a process that never started may get no 'close'
-    recording._fail(new RecorderError(`could not start the recorder ${executable}: ${error.message}`, { reason: 'spawn' }));
+    recording._fail(
+      new RecorderError(`could not start the recorder ${executable}: ${error.message}`, {
+        reason: 'spawn',
+      }),
+    );
   });
   // 'close' comes after the exit and after both pipes have been read to their end.
   child.on('close', (code, sig) => {

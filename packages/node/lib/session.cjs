@@ -12,13 +12,31 @@ const { guard } = require('./guard.cjs');
 const { Recording, READY_TIMEOUT, FINISH_TIMEOUT } = require('./recording.cjs');
 
 const noop = () => {};
-const TAKE_WORDS = new Set(['READY', 'LEVEL', 'DEVICE', 'ACTION', 'PAUSED', 'RESUMED', 'SPEECH', 'AUDIO',
-  'AUTOSTOP', 'TAKE', 'STOPPED', 'CANCELLED']);
+const TAKE_WORDS = new Set([
+  'READY',
+  'LEVEL',
+  'DEVICE',
+  'ACTION',
+  'PAUSED',
+  'RESUMED',
+  'SPEECH',
+  'AUDIO',
+  'AUTOSTOP',
+  'TAKE',
+  'STOPPED',
+  'CANCELLED',
+]);
 
 class Session extends EventEmitter {
   constructor(options) {
     super();
-    const { executable, signal, env, readyTimeout = READY_TIMEOUT, finishTimeout = FINISH_TIMEOUT } = options;
+    const {
+      executable,
+      signal,
+      env,
+      readyTimeout = READY_TIMEOUT,
+      finishTimeout = FINISH_TIMEOUT,
+    } = options;
     this.pid = undefined;
     this._readyTimeout = readyTimeout;
     this._finishTimeout = finishTimeout;
@@ -53,7 +71,10 @@ class Session extends EventEmitter {
       if (signal.aborted) this.close().catch(noop);
       else signal.addEventListener('abort', () => this.close().catch(noop), { once: true });
     }
-    checkVersion(executable, env).then(() => this._run(executable, args, env), (error) => this._end(error));
+    checkVersion(executable, env).then(
+      () => this._run(executable, args, env),
+      (error) => this._end(error),
+    );
   }
 
   // Starts a take into outputPath; the take waits until the session is armed (or released)
@@ -61,7 +82,9 @@ class Session extends EventEmitter {
   start(outputPath) {
     const take = new Recording(path.resolve(outputPath), this._finishTimeout);
     if (/[\r\n]/.test(take.path)) {
-      take._fail(new RecorderError('a path with a line break cannot be recorded into', { reason: 'file' }));
+      take._fail(
+        new RecorderError('a path with a line break cannot be recorded into', { reason: 'file' }),
+      );
     } else if (this._exited || this._closing) {
       take._fail(new RecorderError('the session has ended', { reason: 'closed' }));
     } else {
@@ -86,7 +109,8 @@ class Session extends EventEmitter {
   close() {
     if (!this._closing && !this._exited) {
       this._closing = true;
-      for (const take of this._queue) take._fail(new RecorderError('the session has ended', { reason: 'closed' }));
+      for (const take of this._queue)
+        take._fail(new RecorderError('the session has ended', { reason: 'closed' }));
       this._queue = [];
       if (this._child) this._quit();
     }
@@ -94,7 +118,10 @@ class Session extends EventEmitter {
   }
 
   _await(word, command) {
-    if (this._exited) return Promise.reject(this._exitError || new RecorderError('the session has ended', { reason: 'closed' }));
+    if (this._exited)
+      return Promise.reject(
+        this._exitError || new RecorderError('the session has ended', { reason: 'closed' }),
+      );
     return new Promise((resolve, reject) => {
       this._waiting[word].push({ resolve, reject });
       this._write(`${command}\n`);
@@ -111,9 +138,16 @@ class Session extends EventEmitter {
     const child = this._child;
     if (!child.stdin.writableEnded) child.stdin.end('QUIT\n');
     if (!this._finishTimer) {
-      this._finishTimer = setTimeout(() => this._kill(new RecorderError(
-        `the session's recorder did not finish within ${this._finishTimeout / 1000} s and was killed`,
-        { reason: 'killed' })), this._finishTimeout);
+      this._finishTimer = setTimeout(
+        () =>
+          this._kill(
+            new RecorderError(
+              `the session's recorder did not finish within ${this._finishTimeout / 1000} s and was killed`,
+              { reason: 'killed' },
+            ),
+          ),
+        this._finishTimeout,
+      );
     }
   }
 
@@ -138,12 +172,21 @@ class Session extends EventEmitter {
         take._finishTimer = setTimeout(() => this._kill(take._killedError()), this._finishTimeout);
       }
     });
-    take._readyTimer = setTimeout(() => this._kill(new RecorderError(
-      `the take did not get ready within ${this._readyTimeout / 1000} s and the recorder was killed`,
-      { reason: 'timeout' })), this._readyTimeout);
+    take._readyTimer = setTimeout(
+      () =>
+        this._kill(
+          new RecorderError(
+            `the take did not get ready within ${this._readyTimeout / 1000} s and the recorder was killed`,
+            { reason: 'timeout' },
+          ),
+        ),
+      this._readyTimeout,
+    );
     take.ready.then(() => clearTimeout(take._readyTimer), noop);
     take.finished.then(() => clearTimeout(take._finishTimer), noop);
-    this._write(Buffer.concat([Buffer.from('START '), Buffer.from(take.path, 'utf8'), Buffer.from('\n')]));
+    this._write(
+      Buffer.concat([Buffer.from('START '), Buffer.from(take.path, 'utf8'), Buffer.from('\n')]),
+    );
   }
 
   _run(executable, args, env) {
@@ -152,10 +195,17 @@ class Session extends EventEmitter {
     this._child = child;
     this.pid = child.pid;
     let errorLine = null;
-    const exited = new Promise((resolve) => { this._onExited = resolve; });
+    const exited = new Promise((resolve) => {
+      this._onExited = resolve;
+    });
     this._unguard = guard({
-      atExit: () => { if (!child.stdin.writableEnded) child.stdin.end('QUIT\n'); },
-      end: () => { this.close().catch(noop); return exited; },
+      atExit: () => {
+        if (!child.stdin.writableEnded) child.stdin.end('QUIT\n');
+      },
+      end: () => {
+        this.close().catch(noop);
+        return exited;
+      },
     });
     child.stdin.on('error', noop);
     if (this._early) {
@@ -163,9 +213,16 @@ class Session extends EventEmitter {
       this._early = '';
     }
     if (this._closing) this._quit();
-    const readyTimer = setTimeout(() => this._kill(new RecorderError(
-      `the session did not get armed within ${this._readyTimeout / 1000} s and was killed`, { reason: 'timeout' })),
-    this._readyTimeout);
+    const readyTimer = setTimeout(
+      () =>
+        this._kill(
+          new RecorderError(
+            `the session did not get armed within ${this._readyTimeout / 1000} s and was killed`,
+            { reason: 'timeout' },
+          ),
+        ),
+      this._readyTimeout,
+    );
     this.ready.then(() => clearTimeout(readyTimer), noop);
     eachLine(child.stdout, (raw) => this._line(raw));
     eachLine(child.stderr, (raw) => {
@@ -185,14 +242,17 @@ class Session extends EventEmitter {
     });
     child.on('error', (error) => {
       this._unguard(); // a process that never started may get no 'close'
-      this._spawnError = new RecorderError(`could not start the recorder ${executable}: ${error.message}`, { reason: 'spawn' });
+      this._spawnError = new RecorderError(
+        `could not start the recorder ${executable}: ${error.message}`,
+        { reason: 'spawn' },
+      );
     });
     child.on('close', (code, sig) => {
       clearTimeout(readyTimer);
       clearTimeout(this._finishTimer);
       this._unguard();
-      const failure = this._killed || this._spawnError ||
-        (code === 0 ? null : exitError(code, sig, errorLine));
+      const failure =
+        this._killed || this._spawnError || (code === 0 ? null : exitError(code, sig, errorLine));
       this._end(failure);
       this._onExited();
     });
@@ -204,7 +264,11 @@ class Session extends EventEmitter {
       if (this._take) this._take._line(word, rest);
       if (word === 'DEVICE') {
         // Also between takes, when a lost microphone comes back.
-        try { this.emit('device', JSON.parse(rest.toString('utf8'))); } catch { /* not ours to judge */ }
+        try {
+          this.emit('device', JSON.parse(rest.toString('utf8')));
+        } catch {
+          /* not ours to judge */
+        }
       }
       if ((word === 'STOPPED' || word === 'CANCELLED') && this._take) this._take = null;
       return;
@@ -244,7 +308,8 @@ class Session extends EventEmitter {
     if (this._take) this._take._fail(ended);
     for (const take of this._queue) take._fail(ended);
     this._queue = [];
-    for (const list of Object.values(this._waiting)) for (const waiter of list.splice(0)) waiter.reject(ended);
+    for (const list of Object.values(this._waiting))
+      for (const waiter of list.splice(0)) waiter.reject(ended);
     this._rejectReady(ended);
     if (failure) this._rejectFinished(failure);
     else this._resolveFinished();

@@ -30,8 +30,11 @@ test('the import fails with the platform named where there is no executable', ()
       Object.defineProperty(process, 'arch', { value: 'arm64' });
       import(${JSON.stringify(path.join(lib, entry))}).then(() => console.log('imported'), (e) => console.log(e.message));`;
     const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
-    assert.strictEqual(run.stdout.trim(),
-      'orlenda-recorder has no recorder for darwin-arm64: it ships linux-x64 and win32-x64 only', entry);
+    assert.strictEqual(
+      run.stdout.trim(),
+      'orlenda-recorder has no recorder for darwin-arm64: it ships linux-x64 and win32-x64 only',
+      entry,
+    );
   }
 });
 

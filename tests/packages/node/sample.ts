@@ -1,19 +1,57 @@
 // An app that uses every type of the package's declarations; it is compiled with
 // `tsc --strict --noEmit` against the installed package, never run.
 import {
-  listDevices, record, session, recorderVersion, RecorderError, Recording, Session, executablePath, PROTOCOL,
+  listDevices,
+  record,
+  session,
+  recorderVersion,
+  RecorderError,
+  Recording,
+  Session,
+  executablePath,
+  PROTOCOL,
 } from 'orlenda-recorder';
 import type {
-  Device, DeviceInUse, Take, Result, SpeechEdge, ActionName, AutostopReason, Reason, RunOptions, TakeOptions,
-  RecordOptions, SessionOptions, RecordingEvents, SessionEvents, RecorderVersion,
+  Device,
+  DeviceInUse,
+  Take,
+  Result,
+  SpeechEdge,
+  ActionName,
+  AutostopReason,
+  Reason,
+  RunOptions,
+  TakeOptions,
+  RecordOptions,
+  SessionOptions,
+  RecordingEvents,
+  SessionEvents,
+  RecorderVersion,
 } from 'orlenda-recorder';
 
 const controller = new AbortController();
-const run: RunOptions = { executable: executablePath, env: process.env, signal: controller.signal, readyTimeout: 10000, finishTimeout: 5000 };
+const run: RunOptions = {
+  executable: executablePath,
+  env: process.env,
+  signal: controller.signal,
+  readyTimeout: 10000,
+  finishTimeout: 5000,
+};
 const take: TakeOptions = {
-  ...run, device: 'mic.monitor', maxSeconds: 30, stopAfterSilence: 1.5, overlayMonitor: 'cursor', noOverlay: true,
-  title: 'Dictation', status: 'Listening', pausedStatus: 'Paused', stream: true, streamRate: 24000,
-  speechEvents: true, format: 'opus', bitrate: 24,
+  ...run,
+  device: 'mic.monitor',
+  maxSeconds: 30,
+  stopAfterSilence: 1.5,
+  overlayMonitor: 'cursor',
+  noOverlay: true,
+  title: 'Dictation',
+  status: 'Listening',
+  pausedStatus: 'Paused',
+  stream: true,
+  streamRate: 24000,
+  speechEvents: true,
+  format: 'opus',
+  bitrate: 24,
 };
 const options: RecordOptions = { ...take, output: 'take.wav' };
 const sessionOptions: SessionOptions = { ...take, preRoll: 500, releaseAfter: 60 };
@@ -24,8 +62,10 @@ function describe(device: Device | DeviceInUse): string {
 
 function seconds(t: Take): string {
   const speech: [number, number] | null = t.speech;
-  return `${t.seconds} s, peak ${t.peak}, ${t.clipped} clipped, silent ${t.silent}, ${t.gaps} gaps, ` +
-    `speech ${speech ? speech.join('-') : 'none'}, paused ${t.paused}, pre-roll ${t.preroll ?? 0}`;
+  return (
+    `${t.seconds} s, peak ${t.peak}, ${t.clipped} clipped, silent ${t.silent}, ${t.gaps} gaps, ` +
+    `speech ${speech ? speech.join('-') : 'none'}, paused ${t.paused}, pre-roll ${t.preroll ?? 0}`
+  );
 }
 
 function watch(recording: Recording): void {
@@ -38,8 +78,12 @@ function watch(recording: Recording): void {
   });
   recording.on('paused', () => recording.resume());
   recording.once('resumed', () => recording.pause());
-  recording.on('speech', (edge: SpeechEdge) => console.log('start' in edge ? edge.start : edge.end));
-  recording.on('audio', (data: Buffer, frame: number, rate: number) => console.log(data.length / 2, frame, rate));
+  recording.on('speech', (edge: SpeechEdge) =>
+    console.log('start' in edge ? edge.start : edge.end),
+  );
+  recording.on('audio', (data: Buffer, frame: number, rate: number) =>
+    console.log(data.length / 2, frame, rate),
+  );
   recording.on('warning', (text: string) => console.warn(text));
   recording.on('autostop', (reason: AutostopReason) => console.log(reason));
   recording.on('take', (t: Take) => console.log(seconds(t)));

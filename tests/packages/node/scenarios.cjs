@@ -10,7 +10,13 @@ const path = require('node:path');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function errorOf(error) {
-  return { name: error.name, reason: error.reason, exitCode: error.exitCode, line: error.line, message: error.message };
+  return {
+    name: error.name,
+    reason: error.reason,
+    exitCode: error.exitCode,
+    line: error.line,
+    message: error.message,
+  };
 }
 
 async function expectFailure(promise) {
@@ -23,7 +29,8 @@ async function expectFailure(promise) {
 }
 
 module.exports = function scenarios(recorder) {
-  const common = () => (process.env.ORLENDA_RECORDER ? { executable: process.env.ORLENDA_RECORDER } : {});
+  const common = () =>
+    process.env.ORLENDA_RECORDER ? { executable: process.env.ORLENDA_RECORDER } : {};
   const report = (value) => process.stdout.write(`${JSON.stringify(value)}\n`);
 
   const cases = {
@@ -32,7 +39,11 @@ module.exports = function scenarios(recorder) {
       report({ devices, version: await recorder.recorderVersion(common()) });
     },
     async stop(folder) {
-      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav'), noOverlay: true });
+      const recording = recorder.record({
+        ...common(),
+        output: path.join(folder, 'take.wav'),
+        noOverlay: true,
+      });
       const levels = [];
       const devices = [];
       recording.on('level', (level) => levels.push(level));
@@ -43,7 +54,11 @@ module.exports = function scenarios(recorder) {
       report({ result, levels, devices });
     },
     async cancel(folder) {
-      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav'), noOverlay: true });
+      const recording = recorder.record({
+        ...common(),
+        output: path.join(folder, 'take.wav'),
+        noOverlay: true,
+      });
       await recording.ready;
       await sleep(500);
       await recording.cancel();
@@ -52,7 +67,12 @@ module.exports = function scenarios(recorder) {
     // An AbortSignal cancels the take.
     async abort(folder) {
       const controller = new AbortController();
-      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav'), noOverlay: true, signal: controller.signal });
+      const recording = recorder.record({
+        ...common(),
+        output: path.join(folder, 'take.wav'),
+        noOverlay: true,
+        signal: controller.signal,
+      });
       await recording.ready;
       controller.abort();
       report({ finished: await recording.finished });
@@ -67,12 +87,19 @@ module.exports = function scenarios(recorder) {
         await sleep(700);
         results.push(await take.stop());
       }
-      const missing = await expectFailure(s.start(path.join(folder, 'missing', 'take-3.wav')).ready);
+      const missing = await expectFailure(
+        s.start(path.join(folder, 'missing', 'take-3.wav')).ready,
+      );
       await s.close();
       report({ results, missing: missing && errorOf(missing) });
     },
     async stream(folder) {
-      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav'), noOverlay: true, stream: true });
+      const recording = recorder.record({
+        ...common(),
+        output: path.join(folder, 'take.wav'),
+        noOverlay: true,
+        stream: true,
+      });
       const blocks = [];
       const frames = [];
       recording.on('audio', (data, frame, rate) => {
@@ -86,17 +113,27 @@ module.exports = function scenarios(recorder) {
       report({ result, frames });
     },
     async 'bad-path'(folder) {
-      const recording = recorder.record({ ...common(), output: path.join(folder, 'missing', 'take.wav'), noOverlay: true });
+      const recording = recorder.record({
+        ...common(),
+        output: path.join(folder, 'missing', 'take.wav'),
+        noOverlay: true,
+      });
       const ready = await expectFailure(recording.ready);
       const stop = await expectFailure(recording.stop());
       report({
-        ready: errorOf(ready), stop: errorOf(stop), same: ready === stop,
+        ready: errorOf(ready),
+        stop: errorOf(stop),
+        same: ready === stop,
         typed: ready instanceof recorder.RecorderError,
       });
     },
     // Stays in a take until something ends this process: the suite's signal, or exit().
     async hold(folder) {
-      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav'), noOverlay: true });
+      const recording = recorder.record({
+        ...common(),
+        output: path.join(folder, 'take.wav'),
+        noOverlay: true,
+      });
       await recording.ready;
       report({ pid: recording.pid });
       if (process.argv[4] === 'exit') {
@@ -107,7 +144,11 @@ module.exports = function scenarios(recorder) {
     },
     // A recorder that never finishes: killed after the time-out, and said so.
     async hang(folder) {
-      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav'), finishTimeout: 1000 });
+      const recording = recorder.record({
+        ...common(),
+        output: path.join(folder, 'take.wav'),
+        finishTimeout: 1000,
+      });
       await recording.ready;
       const started = Date.now();
       const error = await expectFailure(recording.stop());
