@@ -68,21 +68,23 @@ def list_devices(*, executable: Optional[str] = None, env: Optional[Mapping[str,
     return devices
 
 
-def record(output: PathLike, *, executable: Optional[str] = None, env: Optional[Mapping[str, str]] = None,
-           ready_timeout: float = READY_TIMEOUT, finish_timeout: float = FINISH_TIMEOUT,
-           **options: OptionValue) -> Recording:
+def record(output: PathLike, *, executable: Optional[str] = None,
+           env: Optional[Mapping[str, str]] = None, ready_timeout: float = READY_TIMEOUT,
+           finish_timeout: float = FINISH_TIMEOUT, **options: OptionValue) -> Recording:
     """Starts a take into output; the options are the recorder's, in snake case
     (max_seconds=30 is --max-seconds 30, no_overlay=True is --no-overlay)."""
-    return _recording.record(output, executable=_executable(executable), env=env, ready_timeout=ready_timeout,
-                             finish_timeout=finish_timeout, **options)
+    return _recording.record(output, executable=_executable(executable), env=env,
+                             ready_timeout=ready_timeout, finish_timeout=finish_timeout,
+                             **options)
 
 
 def session(*, executable: Optional[str] = None, env: Optional[Mapping[str, str]] = None,
             ready_timeout: float = READY_TIMEOUT, finish_timeout: float = FINISH_TIMEOUT,
             **options: OptionValue) -> Session:
     """Starts a session's recorder (--session); the options as for record()."""
-    return _session.session(executable=_executable(executable), env=env, ready_timeout=ready_timeout,
-                            finish_timeout=finish_timeout, **options)
+    return _session.session(executable=_executable(executable), env=env,
+                            ready_timeout=ready_timeout, finish_timeout=finish_timeout,
+                            **options)
 
 
 def recorder_version(*, executable: Optional[str] = None,
@@ -92,6 +94,7 @@ def recorder_version(*, executable: Optional[str] = None,
 
 
 __all__ = [
-    "Audio", "Device", "DeviceInUse", "EXECUTABLE", "Event", "PROTOCOL", "RecorderError", "Recording", "Result",
-    "Session", "Take", "__version__", "list_devices", "record", "recorder_version", "session",
+    "Audio", "Device", "DeviceInUse", "EXECUTABLE", "Event", "PROTOCOL", "RecorderError",
+    "Recording", "Result", "Session", "Take", "__version__", "list_devices", "record",
+    "recorder_version", "session",
 ]

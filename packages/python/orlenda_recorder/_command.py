@@ -3,6 +3,7 @@ version."""
 
 from __future__ import annotations
 
+import math
 import os
 import subprocess
 import sys
@@ -34,25 +35,29 @@ def option_arguments(options: Mapping[str, OptionValue]) -> List[str]:
             args.append(flag)
         elif isinstance(value, str):
             args += [flag, value]
-        elif isinstance(value, (int, float)) and value == value and value not in (float("inf"), float("-inf")):
+        elif isinstance(value, (int, float)) and math.isfinite(value):
             args += [flag, repr(value) if isinstance(value, float) else str(value)]
         else:
             raise TypeError("the option %s takes a str, a finite number or a bool" % key)
     return args
 
 
-def start(executable: str, args: List[str], env: Optional[Mapping[str, str]]) -> "subprocess.Popen[bytes]":
+def start(executable: str, args: List[str],
+          env: Optional[Mapping[str, str]]) -> "subprocess.Popen[bytes]":
     """The recorder with pipes on its three streams. On Windows no console window opens: one
     that flashes up takes the keyboard focus away from the app that the user dictates into.
     No other child of the app inherits its standard input's write end, so that the end of
     input (STOP) comes when the app lets go of it."""
-    flags = subprocess.CREATE_NO_WINDOW if sys.platform == "win32" else 0  # type: ignore[attr-defined]
+    flags = 0
+    if sys.platform == "win32":
+        flags = subprocess.CREATE_NO_WINDOW
     try:
         return subprocess.Popen([executable] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=None if env is None else dict(env),
                                 creationflags=flags, close_fds=True)
     except OSError as error:
-        raise RecorderError("could not start the recorder %s: %s" % (executable, error), "spawn") from None
+        raise RecorderError("could not start the recorder %s: %s" % (executable, error),
+                            "spawn") from None
 
 
 def lines(stream: IO[bytes]) -> "List[bytes]":
@@ -77,7 +82,9 @@ def run_to_end(executable: str, args: List[str], env: Optional[Mapping[str, str]
     """Runs the recorder with args to its end: (exit code, stdout lines, stderr lines)."""
     proc = start(executable, args, env)
     errors: List[bytes] = []
-    reader = threading.Thread(target=lambda: errors.extend(lines(proc.stderr)), daemon=True)  # type: ignore[arg-type]
+    assert proc.stderr is not None
+    stderr: IO[bytes] = proc.stderr
+    reader = threading.Thread(target=lambda: errors.extend(lines(stderr)), daemon=True)
     reader.start()
     assert proc.stdin is not None and proc.stdout is not None
     proc.stdin.close()
@@ -90,9 +97,10 @@ def run_to_end(executable: str, args: List[str], env: Optional[Mapping[str, str]
         timer.cancel()
     reader.join()
     proc.stdout.close()
-    proc.stderr.close()  # type: ignore[union-attr]
+    stderr.close()
     if code == -9 and not out:
-        raise RecorderError("the recorder did not answer within %g s and was killed" % timeout, "timeout")
+        raise RecorderError("the recorder did not answer within %g s and was killed" % timeout,
+                            "timeout")
     return code, out, [line.decode("utf-8", "replace") for line in errors]
 
 

@@ -26,7 +26,8 @@ class RecorderError(Exception):
 # The ERROR lines' texts, by how they begin, with what each means for the app.
 _ERROR_LINES = [
     ("missing --output path", "no-path", "the recorder was given no output path"),
-    ("invalid value for --", "invalid-option", "an option was missing its value or had a malformed one"),
+    ("invalid value for --", "invalid-option",
+     "an option was missing its value or had a malformed one"),
     ("encoder init failed", "file", "the output file could not be created"),
     ("capture device init failed", "device",
      "no capture device could be opened (is a microphone connected and allowed?)"),
@@ -36,11 +37,13 @@ _ERROR_LINES = [
     ("command reader could not be started", "commands", "the recorder could not read its commands"),
     ("capture device delivered no audio", "no-audio",
      "the microphone delivered no audio (is it switched on, or taken by another program?)"),
-    ("the recording file could not be completed", "disk", "the recording file's disk does not answer"),
+    ("the recording file could not be completed", "disk",
+     "the recording file's disk does not answer"),
     ("standard output could not be written", "output", "the recorder could not write its answer"),
 ]
 
-_EXIT_REASONS = {1: "output", 2: "invalid-option", 3: "file", 4: "device", 5: "start", 6: "commands",
+_EXIT_REASONS = {1: "output", 2: "invalid-option", 3: "file", 4: "device", 5: "start",
+                 6: "commands",
                  7: "no-audio", 8: "disk"}
 
 # The codes in "encoder init failed: N": the failures a user fixes by choosing another file.
@@ -58,7 +61,9 @@ def describe_error_text(text: str) -> Optional[Tuple[str, str, Optional[str]]]:
     package does not know."""
     for start, reason, meaning in _ERROR_LINES:
         if text.startswith(start):
-            detail = _ENCODER_CODES.get(text[len(start) + 2:]) if start == "encoder init failed" else None
+            detail = None
+            if start == "encoder init failed":
+                detail = _ENCODER_CODES.get(text[len(start) + 2:])
             return reason, meaning, detail
     return None
 
@@ -81,8 +86,9 @@ def exit_error(code: int, error_text: Optional[str]) -> RecorderError:
         reason, meaning = "crashed", "the recorder crashed or was killed"
     said = "" if error_text is None else " (ERROR %s)" % error_text
     how = "signal %d" % -code if code < 0 else "exit code %d" % code
-    return RecorderError("%s%s%s, %s" % (meaning, ": " + detail if detail else "", said, how), reason, code,
-                         None if error_text is None else "ERROR " + error_text, meaning, detail)
+    message = "%s%s%s, %s" % (meaning, ": " + detail if detail else "", said, how)
+    line = None if error_text is None else "ERROR " + error_text
+    return RecorderError(message, reason, code, line, meaning, detail)
 
 
 def take_not_started_error(text: Optional[str]) -> RecorderError:
@@ -90,7 +96,7 @@ def take_not_started_error(text: Optional[str]) -> RecorderError:
     line would."""
     known = describe_error_text(text) if text is not None else None
     reason, meaning, detail = known if known else ("start", "the take did not start", None)
-    return RecorderError("the take did not start: %s%s%s" % (meaning, ": " + detail if detail else "",
-                                                           "" if text is None else " (%s)" % text),
-                         reason, None, None if text is None else "WARNING take not started: " + text,
-                         meaning, detail)
+    message = "the take did not start: %s%s%s" % (
+        meaning, ": " + detail if detail else "", "" if text is None else " (%s)" % text)
+    line = None if text is None else "WARNING take not started: " + text
+    return RecorderError(message, reason, None, line, meaning, detail)

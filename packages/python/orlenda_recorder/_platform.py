@@ -17,7 +17,7 @@ _X64 = {"x86_64", "amd64", "x64"}
 def executable_for(platform: str, machine: str) -> Optional[str]:
     """The executable's path below the package's bin folder for sys.platform and
     platform.machine(), or None when the package has none for them."""
-    system = "win32" if platform == "win32" else "linux" if platform.startswith("linux") else platform
+    system = "linux" if platform.startswith("linux") else platform
     arch = "x64" if machine.lower() in _X64 else machine
     return EXECUTABLES.get("%s-%s" % (system, arch))
 

@@ -13,7 +13,8 @@ import subprocess
 import threading
 from typing import Any, Callable, Iterator, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from ._command import PROTOCOL, OptionValue, check_version, option_arguments, resolve, start, strip_line
+from ._command import (PROTOCOL, OptionValue, check_version, option_arguments, resolve, start,
+                       strip_line)
 from ._errors import RecorderError, exit_error
 from ._guard import guard
 from ._types import Audio, Event, Take
@@ -87,7 +88,7 @@ class Recording:
         """Returns at READY; raises RecorderError when the take did not start."""
         with self._cond:
             if not self._cond.wait_for(lambda: self._ready or self._ended, timeout):
-                raise RecorderError("no READY within %g s" % timeout, "timeout")  # type: ignore[str-format]
+                raise RecorderError("no READY within %g s" % (timeout or 0), "timeout")
             if self._error is not None:
                 raise self._error
 
@@ -228,8 +229,9 @@ class Recording:
         self._events.put(None)
 
     def _killed_error(self) -> RecorderError:
-        return RecorderError("the recorder did not finish within %g s and was killed; %s is still a "
-                             "valid WAV of what it recorded" % (self._finish_timeout, self.path), "killed")
+        return RecorderError("the recorder did not finish within %g s and was killed; %s is still "
+                             "a valid WAV of what it recorded" % (self._finish_timeout, self.path),
+                             "killed")
 
 
 def record(output: "Union[str, Any]", *, executable: str, env: Optional[Mapping[str, str]] = None,
@@ -284,8 +286,8 @@ def _run(recording: Recording, proc: "subprocess.Popen[bytes]", ready_timeout: f
     unguard = guard(end)
     def ready_passed() -> None:
         if not recording._ready:
-            kill(RecorderError("the recorder did not get ready within %g s and was killed" % ready_timeout,
-                               "timeout"))
+            kill(RecorderError("the recorder did not get ready within %g s and was killed"
+                               % ready_timeout, "timeout"))
 
     ready_timer = threading.Timer(ready_timeout, ready_passed)
     ready_timer.daemon = True

@@ -7,12 +7,14 @@ import os
 import threading
 from typing import Any, Callable, List, Mapping, Optional
 
-from ._command import PROTOCOL, OptionValue, check_version, option_arguments, resolve, start, strip_line
+from ._command import (PROTOCOL, OptionValue, check_version, option_arguments, resolve, start,
+                       strip_line)
 from ._errors import RecorderError, exit_error, take_not_started_error
 from ._guard import guard
 from ._recording import FINISH_TIMEOUT, READY_TIMEOUT, Recording, split_line
 
-_TAKE_WORDS = {"READY", "LEVEL", "DEVICE", "ACTION", "PAUSED", "RESUMED", "SPEECH", "AUDIO", "AUTOSTOP",
+_TAKE_WORDS = {"READY", "LEVEL", "DEVICE", "ACTION", "PAUSED", "RESUMED", "SPEECH", "AUDIO",
+               "AUTOSTOP",
                "TAKE", "STOPPED", "CANCELLED"}
 
 
@@ -41,8 +43,10 @@ class Session:
         self.pid: int = self._proc.pid
         self._error_text: List[str] = []
         self._unguard = guard(self._end_for_exit)
-        self._ready_timer = threading.Timer(ready_timeout, self._kill_unless, [lambda: self._armed_once, RecorderError(
-            "the session did not get armed within %g s and was killed" % ready_timeout, "timeout")])
+        not_armed = RecorderError("the session did not get armed within %g s and was killed"
+                                  % ready_timeout, "timeout")
+        self._ready_timer = threading.Timer(ready_timeout, self._kill_unless,
+                                            [lambda: self._armed_once, not_armed])
         self._ready_timer.daemon = True
         self._ready_timer.start()
         self._err_reader = threading.Thread(target=self._read_stderr, daemon=True)
@@ -76,7 +80,8 @@ class Session:
             take._fail(RecorderError("a path with a line break cannot be recorded into", "file"))
             return take
         with self._cond:
-            self._cond.wait_for(lambda: self._exited or (self._state is not None and self._take is None))
+            self._cond.wait_for(
+                lambda: self._exited or (self._state is not None and self._take is None))
             if self._exited or self._closing:
                 take._fail(RecorderError("the session has ended", "closed"))
                 return take
@@ -120,8 +125,8 @@ class Session:
         self._write("QUIT\n", close=True)
         with self._cond:
             if not self._cond.wait_for(lambda: self._exited, self._finish_timeout):
-                self._kill(RecorderError("the session's recorder did not finish within %g s and was killed"
-                                         % self._finish_timeout, "killed"))
+                self._kill(RecorderError("the session's recorder did not finish within %g s and "
+                                         "was killed" % self._finish_timeout, "killed"))
             self._cond.wait_for(lambda: self._exited)
             if self._error is not None:
                 raise self._error
@@ -257,8 +262,9 @@ class Session:
             self._cond.notify_all()
 
 
-def session(*, executable: str, env: Optional[Mapping[str, str]] = None, ready_timeout: float = READY_TIMEOUT,
-            finish_timeout: float = FINISH_TIMEOUT, **options: OptionValue) -> Session:
+def session(*, executable: str, env: Optional[Mapping[str, str]] = None,
+            ready_timeout: float = READY_TIMEOUT, finish_timeout: float = FINISH_TIMEOUT,
+            **options: OptionValue) -> Session:
     return Session(executable, env, ready_timeout, finish_timeout, options)
 
 
