@@ -26,12 +26,12 @@ endfunction()
 set(node "${STAGE}/node")
 file(REMOVE_RECURSE "${node}")
 file(MAKE_DIRECTORY "${node}")
-file(COPY "${SOURCE_DIR}/packages/node/lib" "${SOURCE_DIR}/packages/node/README.md" "${SOURCE_DIR}/LICENSE"
-  DESTINATION "${node}")
-file(READ "${SOURCE_DIR}/packages/node/package.json" manifest)
-string(JSON manifest SET "${manifest}" version "\"${VERSION}\"")
-string(JSON manifest REMOVE "${manifest}" devDependencies)
-file(WRITE "${node}/package.json" "${manifest}\n")
+file(COPY "${SOURCE_DIR}/packages/node/lib" "${SOURCE_DIR}/packages/node/README.md"
+  "${SOURCE_DIR}/packages/node/package.json" "${SOURCE_DIR}/LICENSE" DESTINATION "${node}")
+execute_process(COMMAND "${NPM}" pkg set "version=${VERSION}" WORKING_DIRECTORY "${node}"
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${NPM}" pkg delete devDependencies WORKING_DIRECTORY "${node}"
+  COMMAND_ERROR_IS_FATAL ANY)
 put_executable("${LINUX_EXE}" "${node}/bin/linux-x64/orlenda-recorder" "${STRIP}")
 put_executable("${WINDOWS_EXE}" "${node}/bin/win32-x64/orlenda-recorder.exe" "${MINGW_STRIP}")
 execute_process(COMMAND "${NPM}" pack --silent --pack-destination "${OUT_DIR}"
