@@ -3,7 +3,7 @@
 // hidden windows, read line by line, and never left running.
 
 const path = require('node:path');
-const { executableFor, unsupportedMessage } = require('./platform.cjs');
+const { executableFor, unsupportedMessage, outsideAsar } = require('./platform.cjs');
 const { RecorderError, exitError } = require('./errors.cjs');
 const { runToEnd, checkVersion, PROTOCOL } = require('./command.cjs');
 const { Recording, record: recordWith } = require('./recording.cjs');
@@ -13,7 +13,7 @@ const bundled = executableFor(process.platform, process.arch);
 if (bundled === null) throw new Error(unsupportedMessage(process.platform, process.arch));
 
 // The executable inside this package; options.executable names another one.
-const executablePath = path.join(__dirname, '..', 'bin', bundled);
+const executablePath = outsideAsar(path.join(__dirname, '..', 'bin', bundled));
 
 function withExecutable(options) {
   const given = options || {};

@@ -23,4 +23,10 @@ function unsupportedMessage(platform, arch) {
   );
 }
 
-module.exports = { executableFor, unsupportedMessage, EXECUTABLES };
+// Inside an Electron app's asar archive nothing can be executed: the app unpacks the
+// package's bin folder beside the archive (app.asar.unpacked), and it is started from there.
+function outsideAsar(executable) {
+  return executable.replace(/([\\/])app\.asar([\\/])/, '$1app.asar.unpacked$2');
+}
+
+module.exports = { executableFor, unsupportedMessage, outsideAsar, EXECUTABLES };

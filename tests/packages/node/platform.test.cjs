@@ -7,7 +7,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
 const lib = path.join(__dirname, '..', '..', '..', 'packages', 'node', 'lib');
-const { executableFor } = require(path.join(lib, 'platform.cjs'));
+const { executableFor, outsideAsar } = require(path.join(lib, 'platform.cjs'));
 
 test('each supported platform gets its own executable, every other one none', () => {
   const cases = [
@@ -48,4 +48,16 @@ test('on Windows the Windows executable is started, with no console window', () 
   const [executable, hidden] = JSON.parse(run.stdout);
   assert.ok(executable.endsWith(path.join('bin', 'win32-x64', 'orlenda-recorder.exe')), executable);
   assert.strictEqual(hidden, true);
+});
+
+test('an executable inside an Electron archive is started from the unpacked folder beside it', () => {
+  const cases = [
+    ['C:\\App\\resources\\app.asar\\node_modules\\orlenda-recorder\\bin\\x.exe',
+      'C:\\App\\resources\\app.asar.unpacked\\node_modules\\orlenda-recorder\\bin\\x.exe'],
+    ['/opt/App/resources/app.asar/node_modules/orlenda-recorder/bin/x',
+      '/opt/App/resources/app.asar.unpacked/node_modules/orlenda-recorder/bin/x'],
+    ['/home/me/app/node_modules/orlenda-recorder/bin/x', '/home/me/app/node_modules/orlenda-recorder/bin/x'],
+    ['/home/me/app.asarchive/bin/x', '/home/me/app.asarchive/bin/x'],
+  ];
+  for (const [given, expected] of cases) assert.strictEqual(outsideAsar(given), expected);
 });
