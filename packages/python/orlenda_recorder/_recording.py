@@ -251,7 +251,8 @@ def _run(recording: Recording, proc: "subprocess.Popen[bytes]", ready_timeout: f
     stdin, stdout, stderr = proc.stdin, proc.stdout, proc.stderr
     recording.pid = proc.pid
     killed: List[RecorderError] = []
-    write_lock = threading.Lock()
+    # Reentrant: the SIGTERM handler ends the take from the main thread, which may be writing.
+    write_lock = threading.RLock()
     finish_timer: List[threading.Timer] = []
     exited = threading.Event()
 
@@ -284,6 +285,7 @@ def _run(recording: Recording, proc: "subprocess.Popen[bytes]", ready_timeout: f
             kill(recording._killed_error())
 
     unguard = guard(end)
+
     def ready_passed() -> None:
         if not recording._ready:
             kill(RecorderError("the recorder did not get ready within %g s and was killed"

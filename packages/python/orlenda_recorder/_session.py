@@ -36,7 +36,7 @@ class Session:
         self._exited = False
         self._closing = False
         self._killed: List[RecorderError] = []
-        self._write_lock = threading.Lock()
+        self._write_lock = threading.RLock()  # the SIGTERM handler may close it mid-write
         args = ["--protocol", str(PROTOCOL), "--session"] + option_arguments(options)
         check_version(executable, env)
         self._proc = start(executable, args, env)
