@@ -171,6 +171,10 @@ class WithTheRecorder(unittest.TestCase):
                 self.assertGreater(max(samples), 10000, "the tone is in the file")
                 self.assertTrue(any(level > 0.4 for level in seen["levels"]), seen["levels"])
                 self.assertEqual(len(seen["devices"]), 1)
+                names = seen["iterated"]
+                self.assertEqual(names[0], "ready")
+                self.assertEqual(names.count("level"), len(seen["levels"]))
+                self.assertEqual(names[-1], "take")
 
     def test_a_cancelled_take_leaves_no_file(self):
         cases = [("cancel", {"cancelled": True, "finished": None}), ("abort", {"finished": None})]

@@ -135,7 +135,12 @@ export interface RecordingEvents {
   take: [take: Take];
 }
 
-export class Recording extends EventEmitter {
+/** One event as the async iterator gives it: its name, then its listener's arguments. */
+export type RecordingEvent = {
+  [E in keyof RecordingEvents]: [event: E, ...args: RecordingEvents[E]];
+}[keyof RecordingEvents];
+
+export class Recording extends EventEmitter implements AsyncIterable<RecordingEvent> {
   /** The full path of the take's file. */
   readonly path: string;
   /** The recorder's process id, once it runs. */
@@ -156,6 +161,9 @@ export class Recording extends EventEmitter {
     event: E,
     listener: (...args: RecordingEvents[E]) => void,
   ): this;
+  /** The take's events from this call until the take ends. */
+  events(): AsyncIterableIterator<RecordingEvent>;
+  [Symbol.asyncIterator](): AsyncIterableIterator<RecordingEvent>;
   /** Keeps the take: resolves once the file is complete. */
   stop(): Promise<Result>;
   /** Throws the take away: resolves once the file is deleted. */

@@ -17,6 +17,8 @@ const READY_TIMEOUT = 10000;
 const FINISH_TIMEOUT = 5000;
 
 const noop = () => {};
+const EVENTS = ['ready', 'level', 'device', 'action', 'paused', 'resumed', 'speech', 'audio',
+  'warning', 'autostop', 'take'];
 
 function parseJson(rest) {
   try {
@@ -73,6 +75,47 @@ class Recording extends EventEmitter {
   cancel() {
     this._command('CANCEL', true);
     return this.finished.then(noop);
+  }
+
+  // The take's events as an async iterator of [name, ...args], from this call until the take
+  // ends; `for await (const [name, ...args] of take)` does the same.
+  events() {
+    const queue = [];
+    let wake = null;
+    let done = false;
+    const rouse = () => {
+      if (wake) wake();
+      wake = null;
+    };
+    const listeners = EVENTS.map((name) => {
+      const listener = (...args) => {
+        queue.push([name, ...args]);
+        rouse();
+      };
+      this.on(name, listener);
+      return [name, listener];
+    });
+    const finish = () => {
+      done = true;
+      rouse();
+    };
+    this.finished.then(finish, finish);
+    const take = this;
+    return (async function* events() {
+      try {
+        for (;;) {
+          if (queue.length) yield queue.shift();
+          else if (done) return;
+          else await new Promise((resolve) => (wake = resolve));
+        }
+      } finally {
+        for (const [name, listener] of listeners) take.off(name, listener);
+      }
+    })();
+  }
+
+  [Symbol.asyncIterator]() {
+    return this.events();
   }
 
   pause() {

@@ -25,6 +25,7 @@ import type {
   RecordOptions,
   SessionOptions,
   RecordingEvents,
+  RecordingEvent,
   SessionEvents,
   RecorderVersion,
 } from 'orlenda-recorder';
@@ -91,6 +92,17 @@ function watch(recording: Recording): void {
   console.log(events);
 }
 
+async function iterate(recording: Recording): Promise<number> {
+  let peak = 0;
+  for await (const event of recording) {
+    if (event[0] === 'level') peak = Math.max(peak, event[1]);
+    if (event[0] === 'audio') console.log(event[1].length, event[2], event[3]);
+  }
+  const next: RecordingEvent | undefined = (await recording.events().next()).value;
+  console.log(next);
+  return peak;
+}
+
 async function main(): Promise<void> {
   const version: RecorderVersion = await recorderVersion(run);
   console.log(version.version, version.protocol === PROTOCOL);
@@ -99,12 +111,13 @@ async function main(): Promise<void> {
 
   const recording: Recording = record(options);
   watch(recording);
+  const peak = iterate(recording);
   try {
     await recording.ready;
     const result: Result = await recording.stop();
     console.log(result.path, result.take ? seconds(result.take) : 'no account');
     const finished: Result | null = await recording.finished;
-    console.log(finished === null);
+    console.log(finished === null, await peak);
   } catch (error) {
     if (error instanceof RecorderError) {
       const reason: Reason = error.reason;

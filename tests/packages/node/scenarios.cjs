@@ -48,10 +48,16 @@ module.exports = function scenarios(recorder) {
       const devices = [];
       recording.on('level', (level) => levels.push(level));
       recording.on('device', (device) => devices.push(device));
+      // The same events through the async iterator, from the start to the end of the take.
+      const iterated = (async () => {
+        const names = [];
+        for await (const [name] of recording) names.push(name);
+        return names;
+      })();
       await recording.ready;
       await sleep(1500);
       const result = await recording.stop();
-      report({ result, levels, devices });
+      report({ result, levels, devices, iterated: await iterated });
     },
     async cancel(folder) {
       const recording = recorder.record({
