@@ -38,6 +38,18 @@
 #                          orlenda-capture-floor, beside each build's recorder), START to
 #                          READY, and 200 takes in one session (resident memory and open files
 #                          at the 10th and the last take). --only picks native, wine.
+#     --stream             instead: the stream's costs (bench/stream_bench.py): CPU per minute
+#                          of a take with --stream against one without, side by side (target
+#                          <= 1.2x), and a sample captured to its AUDIO line read by the
+#                          parent, on the audio's own clock (target p95 <= 80 ms). --only
+#                          picks native, wine. With --soak, the soak records with --stream
+#                          (its parent reads every line), so the memory shows the stream too.
+#     --cost               instead: the recorder's cost against the capture floor
+#                          (bench/cost_bench.py): CPU per minute and peak memory of the
+#                          floor, the native build without a display and with its overlay,
+#                          and the floor and the recorder under Wine, 20 s each, interleaved
+#                          three times; the targets as ratios, PASS or MISS. --duration
+#                          sets the seconds of each run. --only picks native, overlay, wine.
 # The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
 # Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach
@@ -56,6 +68,8 @@ keep=""
 only=native,overlay,wine,parecord,rec
 soak=""
 session=0
+stream=0
+cost=0
 tmpfs=0
 bench_args=()
 soak_args=()
@@ -72,6 +86,8 @@ while [ $# -gt 0 ]; do
     --soak) soak=${2:?}; shift 2 ;;
     --tmpfs) tmpfs=1; shift ;;
     --session) session=1; shift ;;
+    --stream) stream=1; shift ;;
+    --cost) cost=1; shift ;;
     --tone-hz) bench_args+=("$1" "${2:?}"); soak_args+=("$1" "$2"); shift 2 ;;
     --runs | --hold | --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
     --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
@@ -158,14 +174,29 @@ fi
 
 [ -z "$native_exe" ] || echo "bench: native $native_exe" >&2
 [ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2
+if [ "$cost" = 1 ]; then
+  seconds=20
+  for ((i = 0; i < ${#bench_args[@]}; i++)); do
+    [ "${bench_args[$i]}" = --duration ] && seconds=${bench_args[$((i + 1))]}
+  done
+  python3 -B bench/cost_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
+    --work "$work" --only "$only" --seconds "$seconds"
+  exit $?
+fi
 if [ "$session" = 1 ]; then
   python3 -B bench/session_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
+    --work "$work" --only "$only"
+  exit $?
+fi
+if [ "$stream" = 1 ] && [ -z "$soak" ]; then
+  python3 -B bench/stream_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
     --work "$work" --only "$only"
   exit $?
 fi
 if [ -n "$soak" ]; then
   python3 -B bench/soak.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
     --work "$work" --minutes "$soak" --only "$only" ${keep:+--keep} \
+    $([ "$stream" = 1 ] && echo --stream) \
     ${soak_args[@]+"${soak_args[@]}"}
   exit 0
 fi

@@ -235,6 +235,8 @@ def main():
     parser.add_argument("--tone-hz", type=float, default=1000.0)
     parser.add_argument("--work", required=True, help="folder for the WAV files")
     parser.add_argument("--keep", action="store_true", help="also write each build's samples")
+    parser.add_argument("--stream", action="store_true",
+                        help="record with --stream: the AUDIO lines' queue must stay flat too")
     args = parser.parse_args()
     args.only = [n for n in args.only.split(",") if n in ("native", "wine")]
     if not args.only:
@@ -251,6 +253,9 @@ def main():
     os.makedirs(args.work, exist_ok=True)
 
     programs = bench.make_programs(args)
+    if args.stream:
+        for program in programs:
+            program.argv = (lambda argv: lambda path: argv(path) + ["--stream"])(program.argv)
     duration = args.minutes * 60
     tone = bench.Tone(args.tone_hz)
     soaks = []

@@ -14,6 +14,7 @@ void BeginBridgeTake(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFra
 
 void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames) {
   BeginBridgeTake(bridge, encoder, maxFrames);
+  bridge.stream = nullptr;
   bridge.framesCaptured.store(0);
   bridge.rerouted.store(false);
   bridge.device.store(nullptr);
@@ -85,6 +86,7 @@ uint64_t FeedTakeFromRing(CaptureBridge& bridge, uint64_t& at) {
     ma_uint64 written = 0;
     ma_encoder_write_pcm_frames(bridge.encoder, chunk, frames, &written);
     FeedTakeAccount(bridge.take, chunk, frames, static_cast<uint32_t>(written));
+    TapStreamFrames(bridge.stream, chunk, static_cast<uint32_t>(written));
     if (first + frames > lastBlock) {
       const uint64_t from = lastBlock > first ? lastBlock - first : 0;
       level = ComputePeakLevel(chunk + from, static_cast<uint32_t>(frames - from));

@@ -6,6 +6,7 @@
 #include <miniaudio.h>
 
 #include "capture/capture_ring.h"
+#include "capture/stream_tap.h"
 #include "capture/take_account.h"
 
 // What the capture callback receives as user data. Lives for longer than the capture device:
@@ -21,6 +22,7 @@ struct CaptureBridge {
   std::atomic<bool> paused;                 // set by the main thread: no block reaches the file
   uint64_t maxFrames;                       // the file's most frames; 0 for no limit; set per take
   TakeAccount take;                         // the main thread's, as it feeds the file
+  StreamTap* stream = nullptr;              // what reached the file goes here too; null: no stream
   TakeProgress progress;                    // what the main thread reads of it meanwhile
   std::atomic<uint64_t> framesCaptured;     // every frame delivered so far, by every device
   std::atomic<bool> rerouted;               // the library moved the stream to another device

@@ -42,6 +42,13 @@ void WriteCaptureRing(CaptureRing& ring, const int16_t* samples, uint32_t frames
   CopyIn(ring, written, samples, count);
   ring.lastBlockStart.store(written, std::memory_order_relaxed);
   ring.written.store(written + count, std::memory_order_release);
+  // The reader wakes once for every kArrivalFrames, however the back-end cuts its blocks
+  // (PulseAudio often delivers a period in two pieces, Wine in 10 ms blocks). Without a
+  // waiter (armed, or a reader at work) this is an atomic read, no system call; a reader
+  // just about to wait may miss it, and then wakes on its own time-out instead.
+  if ((written + count) / kArrivalFrames != written / kArrivalFrames) {
+    ring.arrival.notify_one();
+  }
 }
 
 uint64_t BeginRingTake(CaptureRing& ring, uint64_t prerollFrames, uint64_t notBefore) {

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The captured samples between the capture callback and the take's file: a fixed ring,
 // allocated once at the start, with one writer (the callback) and one reader (the main
 // thread). While the recorder is armed the ring keeps only the latest samples, for the
 // pre-roll; during a take it never overwrites a sample that the take has not read, so every
 // sample of the take reaches the file once and in order.
+// How many frames the ring takes in between two wake-ups of its reader: 25 ms, the native
+// back-end's period.
+constexpr uint64_t kArrivalFrames = 400;
+
 struct CaptureRing {
   std::unique_ptr<int16_t[]> samples;
   uint64_t capacity;                     // frames; fixed at allocation
@@ -17,6 +23,10 @@ struct CaptureRing {
   std::atomic<uint64_t> readAt;          // the take's position: frames before it are done with
   std::atomic<bool> holding;             // armed: no take reads, the oldest frames give way
   std::atomic<uint64_t> dropped;         // frames a take lost because its reader fell behind
+  // Told of every block written, so that the take's reader wakes once a block, as the device
+  // delivers, rather than on a clock of its own. The callback only notifies, never locks.
+  std::mutex arrivalMutex;
+  std::condition_variable arrival;
 };
 
 // Allocates `capacity` frames and empties the ring, which then holds (keeps the latest).

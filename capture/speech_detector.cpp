@@ -59,6 +59,11 @@ uint64_t TraceBackStart(const SpeechDetector& d, uint64_t onsetStart, double flo
   return start * kSpeechFrameSamples;
 }
 
+void AddEvent(SpeechDetector& d, int64_t at, bool end) {
+  d.events[d.eventCount % kSpeechEventSlots] = SpeechEvent{at, end};
+  ++d.eventCount;
+}
+
 // One finished frame that ends at sample `end`.
 void JudgeFrame(SpeechDetector& d, double energyDb, uint64_t end) {
   // The floor from before this frame: a loud frame must not raise its own threshold.
@@ -79,6 +84,7 @@ void JudgeFrame(SpeechDetector& d, double energyDb, uint64_t end) {
     } else if (++d.quietFrames >= kHangoverFrames) {
       d.inSpeech = false;
       d.onsetFrames = 0;
+      AddEvent(d, d.lastEnd, true);
     }
     return;
   }
@@ -94,10 +100,13 @@ void JudgeFrame(SpeechDetector& d, double energyDb, uint64_t end) {
     d.quietFrames = 0;
     d.speechSince = d.onsetStart;
     d.heldFloor = floor;
+    int64_t stretchStart = static_cast<int64_t>(d.onsetStart);
     if (d.firstStart < 0) {
       d.firstStart = static_cast<int64_t>(TraceBackStart(d, d.onsetStart, floor));
+      stretchStart = d.firstStart;
     }
     d.lastEnd = static_cast<int64_t>(end);
+    AddEvent(d, stretchStart, false);
   }
 }
 

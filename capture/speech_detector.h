@@ -16,6 +16,13 @@
 constexpr uint32_t kSpeechFrameSamples = 160;  // 10 ms
 constexpr int kNoiseFloorSlots = 30;           // 100 ms each: the floor looks back 3 s
 constexpr int kRecentFrames = 300;             // 3 s of frame energies, for the first onset
+constexpr int kSpeechEventSlots = 64;          // a stretch takes at least 0.33 s: 21 s of them
+
+// A stretch's start or end, as the detector decides it: a sample position and which.
+struct SpeechEvent {
+  int64_t at;
+  bool end;
+};
 
 struct SpeechDetector {
   uint64_t fed;                           // samples fed so far
@@ -35,6 +42,10 @@ struct SpeechDetector {
   float recentDb[kRecentFrames];  // the latest frames' energies, a ring indexed by frame number
   int64_t firstStart;             // where speech first began; -1 before any
   int64_t lastEnd;                // where the latest loud frame of speech ended; -1 before any
+  // Each stretch's start (the first one's is firstStart) once its onset passed, and its end
+  // (lastEnd) once its hangover ran out, in order: a ring indexed by the event's number.
+  SpeechEvent events[kSpeechEventSlots];
+  uint64_t eventCount;
 };
 
 void ResetSpeechDetector(SpeechDetector& detector);

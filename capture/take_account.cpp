@@ -1,7 +1,8 @@
 #include "capture/take_account.h"
 
-#include <cinttypes>
 #include <cstdio>
+
+#include "recorder/json_text.h"
 
 void ResetTakeAccount(TakeAccount& take) {
   take.offered = 0;
@@ -64,16 +65,44 @@ void ResetTakeProgress(TakeProgress& progress) {
   progress.lastSpeechEnd.store(-1);
   progress.speechSettled.store(0);
   progress.silenceNoticed.store(false);
+  progress.speechEventCount.store(0);
 }
 
 void PublishTakeProgress(const TakeAccount& take, TakeProgress& progress) {
   progress.lastSpeechEnd.store(take.speech.lastEnd, std::memory_order_relaxed);
   progress.silenceNoticed.store(take.silenceNoticed, std::memory_order_relaxed);
+  const uint64_t published = progress.speechEventCount.load(std::memory_order_relaxed);
+  const SpeechDetector& speech = take.speech;
+  const uint64_t first = speech.eventCount > published + kSpeechEventSlots
+                             ? speech.eventCount - kSpeechEventSlots
+                             : published;
+  for (uint64_t n = first; n < speech.eventCount; ++n) {
+    const SpeechEvent& event = speech.events[n % kSpeechEventSlots];
+    progress.speechEvents[n % kSpeechEventSlots].store(event.at * 2 + (event.end ? 1 : 0),
+                                                       std::memory_order_relaxed);
+  }
+  progress.speechEventCount.store(speech.eventCount, std::memory_order_release);
   // After the speech end, with release: a reader that acquires one of these sees the speech
   // end of its block or a later one, never an older one, which would lengthen a pause.
   progress.frames.store(take.frames, std::memory_order_release);
   progress.speechSettled.store(SpeechSettledEnd(take.speech), std::memory_order_release);
   progress.offered.store(take.offered, std::memory_order_release);
+}
+
+size_t ReadSpeechEvents(const TakeProgress& progress, uint64_t& from, SpeechEvent* events,
+                        size_t count) {
+  const uint64_t published = progress.speechEventCount.load(std::memory_order_acquire);
+  if (published > from + kSpeechEventSlots) {
+    from = published - kSpeechEventSlots;
+  }
+  size_t taken = 0;
+  while (from < published && taken < count) {
+    const int64_t value =
+        progress.speechEvents[from % kSpeechEventSlots].load(std::memory_order_relaxed);
+    events[taken++] = SpeechEvent{value / 2, value % 2 == 1};
+    ++from;
+  }
+  return taken;
 }
 
 TakeProgressView ReadTakeProgress(const TakeProgress& progress) {
@@ -95,27 +124,32 @@ TakeFigures FiguresOfTake(const TakeAccount& take, uint32_t gaps, double pausedS
   figures.speechEnd = take.speech.lastEnd;
   figures.pausedSeconds = pausedSeconds;
   figures.prerollFrames = -1;
+  figures.streamDropped = -1;
   return figures;
 }
 
 std::string FormatTakeLine(const TakeFigures& figures) {
-  char speech[64] = "null";
+  std::string speech = "null";
   if (figures.speechStart >= 0 && figures.speechEnd >= figures.speechStart) {
-    std::snprintf(speech, sizeof speech, "[%.3f, %.3f]",
+    char bounds[64];
+    std::snprintf(bounds, sizeof bounds, "[%.3f, %.3f]",
                   static_cast<double>(figures.speechStart) / kTakeRate,
                   static_cast<double>(figures.speechEnd) / kTakeRate);
+    speech = bounds;
   }
-  char preroll[48] = "";
+  JsonObjectText object;
+  AddJsonSeconds(object, "seconds", static_cast<double>(figures.frames) / kTakeRate);
+  AddJsonSeconds(object, "peak", figures.peakLevel / 1000.0);
+  AddJsonUnsigned(object, "clipped", figures.clipped);
+  AddJsonBool(object, "silent", figures.silent);
+  AddJsonUnsigned(object, "gaps", figures.gaps);
+  AddJsonValue(object, "speech", speech);
+  AddJsonSeconds(object, "paused", figures.pausedSeconds);
   if (figures.prerollFrames >= 0) {
-    std::snprintf(preroll, sizeof preroll, ", \"preroll\": %.3f",
-                  static_cast<double>(figures.prerollFrames) / kTakeRate);
+    AddJsonSeconds(object, "preroll", static_cast<double>(figures.prerollFrames) / kTakeRate);
   }
-  char line[320];
-  std::snprintf(line, sizeof line,
-                "TAKE {\"seconds\": %.3f, \"peak\": %.3f, \"clipped\": %" PRIu64
-                ", \"silent\": %s, \"gaps\": %" PRIu32 ", \"speech\": %s, \"paused\": %.3f%s}\n",
-                static_cast<double>(figures.frames) / kTakeRate, figures.peakLevel / 1000.0,
-                figures.clipped, figures.silent ? "true" : "false", figures.gaps, speech,
-                figures.pausedSeconds, preroll);
-  return line;
+  if (figures.streamDropped >= 0) {
+    AddJsonInteger(object, "streamDropped", figures.streamDropped);
+  }
+  return "TAKE " + JsonObjectDone(object) + "\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,7 +42,17 @@ struct TakeProgress {
   std::atomic<int64_t> lastSpeechEnd;   // -1 before any speech
   std::atomic<uint64_t> speechSettled;  // SpeechSettledEnd of the detector
   std::atomic<bool> silenceNoticed;
+  // The detector's events, published in order: a start as 2 * at, an end as 2 * at + 1, in
+  // a ring indexed by the event's number; the count is stored after its slots.
+  std::atomic<int64_t> speechEvents[kSpeechEventSlots];
+  std::atomic<uint64_t> speechEventCount;
 };
+
+// The events from number `from` on that the main thread has not read yet, up to `count`
+// of them into `events`; returns how many. Events so old that their slots were reused are
+// passed over (`from` moves past them).
+size_t ReadSpeechEvents(const TakeProgress& progress, uint64_t& from, SpeechEvent* events,
+                        size_t count);
 
 void ResetTakeProgress(TakeProgress& progress);
 void PublishTakeProgress(const TakeAccount& take, TakeProgress& progress);
@@ -66,11 +77,13 @@ struct TakeFigures {
   int64_t speechStart, speechEnd;  // samples; -1 for no speech
   double pausedSeconds;
   int64_t prerollFrames;  // a session's pre-roll at the head of the file; -1 for no field
+  int64_t streamDropped;  // --stream: the AUDIO frames the parent missed; -1 for no field
 };
 
 TakeFigures FiguresOfTake(const TakeAccount& take, uint32_t gaps, double pausedSeconds);
 
 // The line, with its line feed: TAKE {"seconds": 2.000, "peak": 0.500, "clipped": 0,
 // "silent": false, "gaps": 0, "speech": [1.020, 2.340], "paused": 0.000}. "speech" is
-// null when none was found. A session's take ends in "preroll": 0.500 as well.
+// null when none was found. A session's take ends in "preroll": 0.500 as well, and a take
+// with --stream in "streamDropped": 0.
 std::string FormatTakeLine(const TakeFigures& figures);

@@ -43,6 +43,11 @@ else()
   endforeach()
 
   install(TARGETS orlenda-recorder RUNTIME DESTINATION bin)
+  if(ORLENDA_OVERLAY_X11)
+    # Where the executable looks for its overlay's module: ../lib/orlenda-recorder/.
+    install(TARGETS orlenda-overlay-x11 LIBRARY DESTINATION lib/orlenda-recorder
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
   install(FILES "${orlenda_staged}/orlenda-recorder.1.gz" DESTINATION share/man/man1)
   install(FILES README.md cmake/debian/copyright "${orlenda_staged}/changelog.gz" DESTINATION ${orlenda_doc_dir})
   install(FILES docs/protocol.schema.json DESTINATION ${orlenda_doc_dir}/docs)

@@ -500,12 +500,13 @@ bool CreateOverlay(const OverlayOptions& options, const OverlayCallbacks& callba
   gOverlayState.options.title = CleanLabelText(options.title);
   gOverlayState.options.status = CleanLabelText(options.status);
   gOverlayState.options.pausedStatus = CleanLabelText(options.pausedStatus);
-  // Fontconfig reads its configuration and caches here, before the deadline below runs.
-  FcInit();
   gX11.display = OpenDisplayQuietly();
   if (gX11.display == nullptr) {
     return false;
   }
+  // Fontconfig reads its configuration and caches here, before the deadline below runs, and
+  // only once a display answers: a run with none never pays for them.
+  FcInit();
   InstallHandlers(gX11.display);
   gX11.watchdogRunning = StartDisplayWatchdog(ConnectionNumber(gX11.display));
   if (!gX11.watchdogRunning) {

@@ -69,6 +69,9 @@ static void ResetCommandLine(CommandLine& line) {
   line.session = false;
   line.prerollMs = 500;
   line.releaseAfterSeconds = 120.0;
+  line.stream = false;
+  line.streamRate = 16000;
+  line.speechEvents = false;
   line.listDevices = line.showVersion = line.showHelp = false;
   line.protocol = 1;
 }
@@ -116,6 +119,13 @@ static bool TakeValue(const char* option, const char* value, CommandLine& line) 
   if (std::strcmp(option, "--release-after") == 0) {
     return ParseSeconds(value, line.releaseAfterSeconds);
   }
+  if (std::strcmp(option, "--stream-rate") == 0) {
+    if (std::strcmp(value, "16000") == 0 || std::strcmp(value, "24000") == 0) {
+      line.streamRate = std::strcmp(value, "16000") == 0 ? 16000u : 24000u;
+      return true;
+    }
+    return false;
+  }
   if (std::strcmp(option, "--overlay-monitor") == 0) {
     if (std::strcmp(value, "primary") == 0) {
       line.overlayMonitor = OverlayMonitor::Primary;
@@ -141,8 +151,9 @@ static bool TakeValue(const char* option, const char* value, CommandLine& line) 
 
 static bool TakesValue(const char* arg) {
   static const char* const kValued[] = {
-      "--device", "--max-seconds",   "--stop-after-silence", "--overlay-monitor", "--title",
-      "--status", "--paused-status", "--pre-roll",           "--release-after",   "--protocol"};
+      "--device",        "--max-seconds", "--stop-after-silence", "--overlay-monitor",
+      "--title",         "--status",      "--paused-status",      "--pre-roll",
+      "--release-after", "--protocol",    "--stream-rate"};
   for (const char* option : kValued) {
     if (std::strcmp(arg, option) == 0) {
       return true;
@@ -173,7 +184,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
       continue;
     }
     const bool valued = TakesValue(arg);
-    if (valued || std::strcmp(arg, "--no-overlay") == 0 || std::strcmp(arg, "--session") == 0) {
+    const bool flag = std::strcmp(arg, "--no-overlay") == 0 || std::strcmp(arg, "--session") == 0 ||
+                      std::strcmp(arg, "--stream") == 0 || std::strcmp(arg, "--speech-events") == 0;
+    if (valued || flag) {
       laterOption = laterOption || IsLaterTakeOption(arg);
       protocolGiven = protocolGiven || std::strcmp(arg, "--protocol") == 0;
     }
@@ -187,6 +200,10 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
       line.noOverlay = true;
     } else if (std::strcmp(arg, "--session") == 0) {
       line.session = true;
+    } else if (std::strcmp(arg, "--stream") == 0) {
+      line.stream = true;
+    } else if (std::strcmp(arg, "--speech-events") == 0) {
+      line.speechEvents = true;
     } else if (std::strcmp(arg, "--list-devices") == 0) {
       line.listDevices = true;
     } else if (std::strcmp(arg, "--version") == 0) {

@@ -19,6 +19,9 @@ struct CommandLine {
   bool session;                             // --session: many takes, each begun by START
   uint32_t prerollMs;                       // --pre-roll: 0 to 5000; 500 unless given
   double releaseAfterSeconds;               // --release-after; 120 unless given
+  bool stream;                              // --stream: AUDIO lines while a take records
+  uint32_t streamRate;                      // --stream-rate: 16000 (default) or 24000
+  bool speechEvents;                        // --speech-events: SPEECH lines
   bool listDevices;
   bool showVersion;
   bool showHelp;

@@ -2,18 +2,19 @@
 
 #include "recorder/json_text.h"
 
-static std::string IdAndName(const CaptureDeviceEntry& device) {
-  std::string out = "{\"id\": ";
-  AppendJsonString(out, device.id);
-  out += ", \"name\": ";
-  AppendJsonString(out, device.name);
-  return out;
+static JsonObjectText IdAndName(const CaptureDeviceEntry& device) {
+  JsonObjectText object;
+  AddJsonString(object, "id", device.id);
+  AddJsonString(object, "name", device.name);
+  return object;
 }
 
 std::string DeviceListJson(const CaptureDeviceEntry& device) {
-  return IdAndName(device) + (device.isDefault ? ", \"default\": true}" : ", \"default\": false}");
+  JsonObjectText object = IdAndName(device);
+  AddJsonBool(object, "default", device.isDefault);
+  return JsonObjectDone(object);
 }
 
 std::string DeviceJson(const CaptureDeviceEntry& device) {
-  return IdAndName(device) + "}";
+  return JsonObjectDone(IdAndName(device));
 }

@@ -1,59 +1,57 @@
 #include "recorder/json_text.h"
 
-#include "text/utf8_text.h"
-
-#include <cstddef>
 #include <cstdio>
 
-static const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+#include <nlohmann/json.hpp>
 
 void AppendJsonString(std::string& out, const std::string& utf8) {
-  out += '"';
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x80) {
-      const size_t length = Utf8SequenceLength(utf8, i);
-      if (length == 0) {
-        out += kReplacement;
-        ++i;
-      } else {
-        out.append(utf8, i, length);
-        i += length;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++i;
-  }
-  out += '"';
+  out += nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+static void AddName(JsonObjectText& object, const char* name) {
+  object.text += object.opened ? ", " : "{";
+  object.opened = true;
+  AppendJsonString(object.text, name);
+  object.text += ": ";
+}
+
+std::string& AddJsonField(JsonObjectText& object, const char* name) {
+  AddName(object, name);
+  return object.text;
+}
+
+void AddJsonValue(JsonObjectText& object, const char* name, const std::string& json) {
+  AddName(object, name);
+  object.text += json;
+}
+
+void AddJsonNumber(JsonObjectText& object, const char* name, const std::string& number) {
+  AddJsonValue(object, name, number);
+}
+
+void AddJsonInteger(JsonObjectText& object, const char* name, long long value) {
+  AddJsonValue(object, name, std::to_string(value));
+}
+
+void AddJsonUnsigned(JsonObjectText& object, const char* name, unsigned long long value) {
+  AddJsonValue(object, name, std::to_string(value));
+}
+
+void AddJsonSeconds(JsonObjectText& object, const char* name, double seconds) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  AddJsonValue(object, name, text);
+}
+
+void AddJsonBool(JsonObjectText& object, const char* name, bool value) {
+  AddJsonValue(object, name, value ? "true" : "false");
+}
+
+void AddJsonString(JsonObjectText& object, const char* name, const std::string& utf8) {
+  AddName(object, name);
+  AppendJsonString(object.text, utf8);
+}
+
+std::string JsonObjectDone(const JsonObjectText& object) {
+  return object.text + (object.opened ? "}" : "{}");
 }

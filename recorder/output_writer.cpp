@@ -17,6 +17,7 @@ std::condition_variable gWake;
 std::deque<OutputLine> gQueue;
 bool gRunning = false;
 bool gFinishing = false;
+uint64_t gAudioDropped = 0;
 std::thread gWriter;
 
 bool WriteNow(const std::string& text) {
@@ -63,6 +64,31 @@ bool PostOutputLine(const std::string& text, bool isLevel) {
     }
   }
   return WriteNow(text);
+}
+
+void PostAudioLine(std::string&& text, uint64_t frames, uint64_t boundFrames) {
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gRunning) {
+      gAudioDropped += QueueAudioLine(gQueue, std::move(text), frames, boundFrames);
+      queued = true;
+    }
+  }
+  if (!queued) {
+    WriteNow(text);
+    return;
+  }
+  // Outside the lock: the writer, once woken, need not wait for it.
+  gWake.notify_one();
+}
+
+uint64_t SealAudioLinesOfTake() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  SealAudioLines(gQueue);
+  const uint64_t dropped = gAudioDropped;
+  gAudioDropped = 0;
+  return dropped;
 }
 
 void FinishOutputWriter() {

@@ -1,7 +1,6 @@
 #include "recorder/parent_link.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "recorder/output_writer.h"
 #include "recorder/platform.h"
@@ -10,7 +9,6 @@
 void ConfigureStandardStreams() {
   OpenMissingStandardStreams();
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  std::cin.tie(nullptr);  // nothing that reads may wait for standard output
   IgnoreWriteSignals();
 }
 

@@ -13,6 +13,7 @@ const ProtocolEntry kItems[] = {
     {ProtocolItem::DeviceLine, 2},    {ProtocolItem::TakeLine, 2},
     {ProtocolItem::AutoStopLine, 2},  {ProtocolItem::PauseAnswers, 2},
     {ProtocolItem::PauseCommands, 2}, {ProtocolItem::SilenceWarning, 2},
+    {ProtocolItem::AudioLines, 2},    {ProtocolItem::SpeechLines, 2},
 };
 
 // Set once at the start, before any thread that writes or reads lines exists.

@@ -5,7 +5,8 @@
 
 // The highest protocol this recorder speaks, which --version reports: 1 was that of 0.1.0;
 // 2 added the device choice, the DEVICE, TAKE, AUTOSTOP, PAUSED and RESUMED lines, the
-// PAUSE and RESUME commands and the hands-free options.
+// PAUSE and RESUME commands, the hands-free options, and the AUDIO and SPEECH lines of
+// --stream and --speech-events.
 constexpr int kProtocolVersion = 2;
 
 // The lines and commands that not every protocol has. READY, LEVEL, ACTION, STOPPED and
@@ -18,6 +19,8 @@ enum class ProtocolItem {
   PauseAnswers,    // PAUSED, RESUMED
   PauseCommands,   // PAUSE, RESUME
   SilenceWarning,  // the digital-silence WARNING: advice, not a failure
+  AudioLines,      // AUDIO {json}, with --stream
+  SpeechLines,     // SPEECH {json}, with --speech-events
 };
 
 // Whether `protocol` (1 .. kProtocolVersion) has `item`.

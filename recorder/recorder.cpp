@@ -17,6 +17,7 @@
 #include "overlay/overlay.h"
 #include "recorder/overlay_request.h"
 #include "overlay/overlay_state.h"
+#include "recorder/audio_stream.h"
 #include "recorder/auto_stop.h"
 #include "recorder/cancel_removal.h"
 #include "recorder/command_line.h"
@@ -35,6 +36,7 @@
 #include "recorder/session_commands.h"
 #include "recorder/session_state.h"
 #include "recorder/scoped_audio.h"
+#include "recorder/speech_events.h"
 #include "recorder/stop_reason.h"
 #include "recorder/stop_request.h"
 #include "recorder/take_writer.h"
@@ -114,7 +116,9 @@ struct Take {
   bool pauseAsked;         // a session's PAUSE awaits its RESUME
   StopValue reason;
   std::shared_ptr<TakeWriter> writer;  // feeds the file from the ring, from `at` on
-  double noAudioAt;  // when the wait for its first audio gives up, the device's opening included
+  double noAudioAt;    // when the wait for its first audio gives up, the device's opening included
+  AudioStream stream;  // --stream
+  SpeechLines speech;  // --speech-events
 };
 
 // What the end of the user's session (a logoff) finds: the file must be complete before the
@@ -134,8 +138,16 @@ static void FinishRecordingNow(void* context) {
   }
 }
 
-// Answers each PAUSE and RESUME that changed the state, in order, and applies it.
-static void AnswerPauseCommands(CaptureBridge& bridge, TakeWatch& watch) {
+// The take's AUDIO lines of what reached the file and is not sent yet, and its SPEECH lines.
+static void SendTakeStreams(CaptureBridge& bridge, Take& take) {
+  SendStreamedAudio(take.stream);
+  SendSpeechLines(take.speech, bridge.progress);
+}
+
+// Answers each PAUSE and RESUME that changed the state, in order, and applies it. The audio
+// from before a pause goes to the parent before PAUSED.
+static void AnswerPauseCommands(CaptureBridge& bridge, Take& take) {
+  TakeWatch& watch = take.watch;
   if (!SpokenProtocolHas(ProtocolItem::PauseCommands)) {
     return;  // lines to ignore, as any unknown line is
   }
@@ -146,6 +158,10 @@ static void AnswerPauseCommands(CaptureBridge& bridge, TakeWatch& watch) {
     }
     const bool paused = step == PauseStep::Paused;
     bridge.paused.store(paused, std::memory_order_release);
+    if (paused && take.stream.on) {
+      WaitForNextFeed(*take.writer, std::chrono::milliseconds(200));
+      SendTakeStreams(bridge, take);
+    }
     bridge.pendingLevel.store(0);  // a level from before the change is not the new state's
     gOverlayState.paused = paused;
     WritePauseAnswer(paused);
@@ -224,14 +240,15 @@ static StopValue RunMainLoop(Session& session, Take& take) {
     const StopValue reason = take.stop->load();
     if (reason != StopValue::None) {
       FeedTakeHereIfNeeded(*take.writer);
-      AnswerPauseCommands(bridge, take.watch);  // a PAUSE read before the STOP is answered first
+      AnswerPauseCommands(bridge, take);  // a PAUSE read before the STOP is answered first
       return reason;
     }
     PumpWindowMessages();
     FollowDevice(session.follow, SecondsNow());
     FeedTakeHereIfNeeded(*take.writer);
     ReportWriteFailureOnce(take.files);
-    AnswerPauseCommands(bridge, take.watch);
+    SendSpeechLines(take.speech, bridge.progress);  // the writer sends the AUDIO lines
+    AnswerPauseCommands(bridge, take);
     if (WatchTake(*take.stop, bridge, take.watch)) {
       continue;
     }
@@ -521,7 +538,15 @@ static void BeginTake(Session& session, Take& take) {
   take.prerollFrames = cold ? 0 : session.bridge->ring.written.load() - take.at;
   ResetWriteFailureNotice();
   CloseActionLines();  // no ACTION before this take's READY
-  take.writer = StartTakeWriter(*session.bridge, take.at, take.encoder);
+  const CommandLine& line = *session.line;
+  if (!BeginAudioStream(take.stream, line.stream && SpokenProtocolHas(ProtocolItem::AudioLines),
+                        line.streamRate)) {
+    WriteWarningLine("the audio stream's resampler could not be set up; no AUDIO lines");
+  }
+  BeginSpeechLines(take.speech, line.speechEvents && SpokenProtocolHas(ProtocolItem::SpeechLines));
+  session.bridge->stream = AudioStreamTap(take.stream);  // before the writer's thread exists
+  take.writer = StartTakeWriter(*session.bridge, take.at, take.encoder,
+                                take.stream.on ? &take.stream : nullptr);
   gSessionEnd.take = &take;
 }
 
@@ -535,6 +560,7 @@ static bool CloseTakeFile(Session& session, Take& take) {
   }
   EndRingTake(session.bridge->ring);
   session.bridge->encoder = nullptr;
+  session.bridge->stream = nullptr;
   return true;
 }
 
@@ -612,12 +638,14 @@ static int RecordTake(Session& session, Take& take) {
       take.reason = StopValue::Cancel;  // nothing of it was to be kept
       EndOnUnansweredDisk(session, take);
     }
+    EndAudioStream(take.stream);
     RemoveOutputFile(take.path);
     return FailTake(session, "capture device delivered no audio", 7);
   }
   take.reason = StopValue::Cancel;  // cancelled with no frames: no READY
   if (first == FirstFrames::Arrived) {
     WriteReady();
+    OpenAudioLines(take.stream);  // the writer sends the audio from here on
     session.follow.encoder = &take.encoder;
     session.follow.quiet = false;
     StartDeviceFollow(session.follow, SecondsNow());  // its watch's deviceLosses: the gaps
@@ -648,10 +676,17 @@ static void CloseTake(Session& session, Take& take, bool releaseDevice) {
   session.follow.quiet = true;
   const uint32_t gaps = static_cast<uint32_t>(session.follow.watch.deviceLosses);
   if (take.reason == StopValue::Cancel) {
+    EndAudioStream(take.stream);
+    BeginSpeechLines(take.speech, false);
     RemoveCancelledRecording(take.path);
     WriteCancelled();
     return;
   }
+  // The file is complete: the last AUDIO and SPEECH lines hold the rest of it.
+  const bool streamed = take.stream.on;
+  SendStreamedAudio(take.stream);
+  const uint64_t streamDropped = EndAudioStream(take.stream);
+  EndSpeechLines(take.speech, session.bridge->progress, session.bridge->take.speech.lastEnd);
   ReportWriteFailureOnce(take.files);  // a failure in the last tick, the flush or the close
   if (take.watch.autoStop != AutoStop::None) {
     WriteAutoStop(AutoStopName(take.watch.autoStop));
@@ -659,6 +694,9 @@ static void CloseTake(Session& session, Take& take, bool releaseDevice) {
   TakeFigures figures = FiguresOfTake(session.bridge->take, gaps, pausedSeconds);
   if (session.many) {
     figures.prerollFrames = static_cast<int64_t>(take.prerollFrames);
+  }
+  if (streamed) {
+    figures.streamDropped = static_cast<int64_t>(streamDropped);
   }
   WriteTake(FormatTakeLine(figures));
   WriteStopped(take.path.forParent);

@@ -12,38 +12,50 @@
 struct TakeWriter {
   CaptureBridge* bridge;
   ScopedEncoder* encoder;
+  AudioStream* stream;
   uint64_t at;  // the writer's own
   std::atomic<uint64_t> position{0};
+  std::atomic<uint64_t> feeds{0};  // feeds finished
   std::mutex mutex;
   std::condition_variable changed;
   bool threaded = false;  // false: the main thread feeds it
-  bool finishing = false;
+  std::atomic<bool> finishing{false};  // the end of the take: the writer feeds the rest
   bool finished = false;
 };
 
 namespace {
 
-// The capture device delivers a block every 10 to 25 ms: feeding at that pace keeps the file
-// a block behind the microphone, and READY a block behind the first audio.
-const std::chrono::milliseconds kFeedPeriod(10);
+// The writer wakes once the ring has taken in 25 ms of audio (kArrivalFrames), which keeps
+// the file and the stream a block behind the microphone and READY a block behind the first
+// audio, and otherwise after this long: a wake-up that it missed costs at most that much.
+const std::chrono::milliseconds kFeedPeriod(50);
 
 void Feed(TakeWriter& writer) {
   FeedTakeFromRing(*writer.bridge, writer.at);
   writer.position.store(writer.at, std::memory_order_release);
+  if (writer.stream != nullptr) {
+    SendStreamedAudio(*writer.stream, kStreamLineFrames);
+  }
+  writer.feeds.fetch_add(1, std::memory_order_release);
+}
+
+// Waits for the next block in the ring, or for the end of the take.
+void WaitForBlock(TakeWriter& writer) {
+  CaptureRing& ring = writer.bridge->ring;
+  std::unique_lock<std::mutex> lock(ring.arrivalMutex);
+  ring.arrival.wait_for(lock, kFeedPeriod, [&] {
+    return writer.finishing.load() || ring.written.load(std::memory_order_acquire) > writer.at;
+  });
 }
 
 void WriteTake(std::shared_ptr<TakeWriter> writer) {
-  std::unique_lock<std::mutex> lock(writer->mutex);
-  while (!writer->finishing) {
-    lock.unlock();
+  while (!writer->finishing.load()) {
     Feed(*writer);
-    lock.lock();
-    writer->changed.wait_for(lock, kFeedPeriod, [&] { return writer->finishing; });
+    WaitForBlock(*writer);
   }
-  lock.unlock();
   Feed(*writer);
   writer->encoder->close();  // the final sizes, the flush to the device and the close
-  lock.lock();
+  std::lock_guard<std::mutex> lock(writer->mutex);
   writer->finished = true;
   writer->changed.notify_all();
 }
@@ -51,10 +63,11 @@ void WriteTake(std::shared_ptr<TakeWriter> writer) {
 }  // namespace
 
 std::shared_ptr<TakeWriter> StartTakeWriter(CaptureBridge& bridge, uint64_t at,
-                                            ScopedEncoder& encoder) {
+                                            ScopedEncoder& encoder, AudioStream* stream) {
   std::shared_ptr<TakeWriter> writer = std::make_shared<TakeWriter>();
   writer->bridge = &bridge;
   writer->encoder = &encoder;
+  writer->stream = stream;
   writer->at = at;
   writer->position.store(at);
   try {
@@ -72,6 +85,20 @@ void FeedTakeHereIfNeeded(TakeWriter& writer) {
   }
 }
 
+void WaitForNextFeed(TakeWriter& writer, std::chrono::milliseconds wait) {
+  if (!writer.threaded) {
+    Feed(writer);
+    return;
+  }
+  // The feed going on may have begun before the caller's change: the one after it has not.
+  const uint64_t target = writer.feeds.load(std::memory_order_acquire) + 2;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (writer.feeds.load(std::memory_order_acquire) < target &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 uint64_t TakeWriterPosition(const TakeWriter& writer) {
   return writer.position.load(std::memory_order_acquire);
 }
@@ -86,9 +113,13 @@ bool FinishTakeWriter(TakeWriter& writer, std::chrono::milliseconds wait, uint64
     at = writer.at;
     return true;
   }
+  {
+    // Under the ring's lock, so that a writer between its look and its wait hears of it.
+    std::lock_guard<std::mutex> ringLock(writer.bridge->ring.arrivalMutex);
+    writer.finishing.store(true);
+  }
+  writer.bridge->ring.arrival.notify_all();
   std::unique_lock<std::mutex> lock(writer.mutex);
-  writer.finishing = true;
-  writer.changed.notify_all();
   if (!writer.changed.wait_for(lock, wait, [&] { return writer.finished; })) {
     return false;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "capture/capture_bridge.h"
+#include "recorder/audio_stream.h"
 #include "recorder/scoped_audio.h"
 
 // The take's file is fed from the ring on a thread of its own: a disk that does not answer
@@ -18,13 +19,18 @@ struct TakeWriter;
 constexpr std::chrono::milliseconds kFileCompletionWait(2000);
 
 // Starts feeding the bridge's take (FeedTakeFromRing) from the ring's frame `at`, every few
-// milliseconds, into `encoder`. When no thread can be had, the file is fed by the caller's
+// milliseconds, into `encoder`; after each feed, a line's worth of `stream` (if any) goes to
+// the parent. When no thread can be had, the file is fed by the caller's
 // ticks instead (FeedTakeHereIfNeeded), unbounded rather than not at all.
 std::shared_ptr<TakeWriter> StartTakeWriter(CaptureBridge& bridge, uint64_t at,
-                                            ScopedEncoder& encoder);
+                                            ScopedEncoder& encoder, AudioStream* stream = nullptr);
 
 // Feeds the file on the calling thread when the writer has no thread of its own.
 void FeedTakeHereIfNeeded(TakeWriter& writer);
+
+// Waits, for at most `wait`, until the writer has finished a feed that began after the call:
+// a change the caller made to the bridge before it (a pause) is then in the file.
+void WaitForNextFeed(TakeWriter& writer, std::chrono::milliseconds wait);
 
 // The ring's frame up to which the writer has taken audio: what came before it is in the
 // file (or was left out by a pause or the limit).

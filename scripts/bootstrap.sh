@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng
   dpkg-dev file lintian nodejs python3-jsonschema
+  nlohmann-json3-dev
   mypy python3-build python3-setuptools python3-venv
 )
 

@@ -117,6 +117,17 @@ TEST(ParseCommandLine, InvalidValues) {
       {"a release after zero seconds", {"--session", "--release-after", "0"}, "--release-after"},
       {"a release after part of a second", {"--session", "--release-after", "0.5"}, ""},
       {"protocol 1 has no session", {"--protocol", "1", "--session"}, "--protocol"},
+      {"a stream at 16 kHz", {"--output", "a.wav", "--stream", "--stream-rate", "16000"}, ""},
+      {"a stream at 24 kHz", {"--session", "--stream", "--stream-rate", "24000"}, ""},
+      {"a stream at 48 kHz", {"--output", "a.wav", "--stream-rate", "48000"}, "--stream-rate"},
+      {"a stream rate in kHz", {"--output", "a.wav", "--stream-rate", "16"}, "--stream-rate"},
+      {"a stream rate at the end", {"--output", "a.wav", "--stream-rate"}, "--stream-rate"},
+      {"protocol 1 has no stream",
+       {"--protocol", "1", "--output", "a.wav", "--stream"},
+       "--protocol"},
+      {"protocol 1 has no speech events",
+       {"--protocol", "1", "--output", "a.wav", "--speech-events"},
+       "--protocol"},
   };
   for (const ValueCase& c : cases) {
     CommandLine line;
@@ -159,6 +170,19 @@ TEST(ParseCommandLine, OnlyOutputKeepsEveryDefault) {
   EXPECT_FALSE(line.session);
   EXPECT_EQ(line.prerollMs, 500u);
   EXPECT_DOUBLE_EQ(line.releaseAfterSeconds, 120.0);
+  EXPECT_FALSE(line.stream || line.speechEvents);
+  EXPECT_EQ(line.streamRate, 16000u);
+}
+
+TEST(ParseCommandLine, TakesTheStreamOptions) {
+  CommandLine line;
+  std::string badOption;
+  ASSERT_EQ(Parse({"--stream", "--stream-rate", "24000", "--speech-events", "--output", "a.wav"},
+                  line, badOption),
+            CommandLineResult::Record);
+  EXPECT_TRUE(line.stream && line.speechEvents);
+  EXPECT_EQ(line.streamRate, 24000u);
+  EXPECT_EQ(line.protocol, 2);
 }
 
 TEST(ParseCommandLine, TakesTheSessionValues) {
@@ -184,6 +208,8 @@ TEST(ParseCommandLine, SpokenProtocol) {
       {"named 2", {"--output", "a.wav", "--protocol", "2"}, 2},
       {"an option of protocol 2 without --protocol", {"--output", "a.wav", "--device", "m"}, 2},
       {"no overlay is an option of protocol 2", {"--no-overlay", "--output", "a.wav"}, 2},
+      {"the stream is an option of protocol 2", {"--stream", "--output", "a.wav"}, 2},
+      {"speech events are too", {"--output", "a.wav", "--speech-events"}, 2},
       {"a path that reads like a later option", {"--output", "--no-overlay"}, 1},
       {"a title's value that reads --protocol", {"--title", "--protocol", "--output", "a"}, 2},
       {"ignored arguments are no options", {"-v", "--device=x", "--output", "a.wav"}, 1},

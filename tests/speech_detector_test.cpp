@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "tests/audio_fixtures.h"
 
@@ -136,6 +137,54 @@ TEST(FrameEnergyDb, Table) {
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(FrameEnergyDb(c.sumOfSquares, c.count), c.db, 1e-9) << c.sumOfSquares;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The detector's events, in order, of a signal fed in blocks of `block` samples.
+std::vector<SpeechEvent> Events(const Samples& samples, size_t block, SpeechDetector& detector) {
+  ResetSpeechDetector(detector);
+  std::vector<SpeechEvent> events;
+  uint64_t read = 0;
+  for (size_t at = 0; at < samples.size(); at += block) {
+    const size_t n = std::min(block, samples.size() - at);
+    FeedSpeechDetector(detector, samples.data() + at, static_cast<uint32_t>(n));
+    for (; read < detector.eventCount; ++read) {
+      events.push_back(detector.events[read % kSpeechEventSlots]);
+    }
+  }
+  return events;
+}
+
+TEST(SpeechDetector, EventsAlternateAndTheFirstAndLastAreTheBounds) {
+  const Samples tones =
+      fixtures::Joined({fixtures::WithNoise(fixtures::Zeros(1.0), 0.001), fixtures::Tone(0.5, 0.3),
+                        fixtures::WithNoise(fixtures::Zeros(0.8), 0.001), fixtures::Tone(0.7, 0.3),
+                        fixtures::WithNoise(fixtures::Zeros(1.0), 0.001)});
+  const Samples speech = fixtures::SpeechWithPauses();
+  for (const Samples* samples : {&tones, &speech}) {
+    for (size_t block : {160u, 400u, 2048u}) {
+      SpeechDetector detector;
+      const std::vector<SpeechEvent> events = Events(*samples, block, detector);
+      ASSERT_GE(events.size(), 2u);
+      ASSERT_EQ(events.size() % 2, 0u) << "every stretch that begins ends after its hangover";
+      for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].end, i % 2 == 1) << i;
+        if (i > 0) {
+          EXPECT_GE(events[i].at, events[i - 1].at) << i;
+        }
+      }
+      EXPECT_EQ(events.front().at, detector.firstStart);
+      EXPECT_EQ(events.back().at, detector.lastEnd);
+      if (samples == &tones) {
+        ASSERT_EQ(events.size(), 4u) << block;
+        EXPECT_NEAR(static_cast<double>(events[1].at), 1.5 * 16000, 20.0 * kMs);
+        EXPECT_NEAR(static_cast<double>(events[2].at), 2.3 * 16000, 40.0 * kMs);
+      }
+    }
   }
 }
 

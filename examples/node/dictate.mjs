@@ -3,7 +3,7 @@
 // app (an Electron app's main process, say) drives it.
 //
 //     node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N]
-//                      [--stop-after-silence S] OUTPUT.wav
+//                      [--stop-after-silence S] [--stream OUT.raw] OUTPUT.wav
 //     node dictate.mjs [--recorder PATH] --list-devices
 //     node dictate.mjs [--recorder PATH] --session [--device ID] [...] OUTPUT.wav
 //
@@ -13,11 +13,16 @@
 // Enter (or the end of input) ends the session. Exits with 0 once the file is saved (or
 // cancelled), with the recorder's exit code when it failed, and with 1 otherwise.
 //
+// With --stream OUT.raw, the recorder also hands over the take's audio as it is recorded, as
+// an app would forward it to a streaming speech-to-text service; here it goes into OUT.raw
+// (16-bit little-endian mono PCM at 16 kHz; a session's takes into OUT-1.raw, ...), and once
+// the take is saved it is compared with the WAV file's samples.
+//
 // In an app: npm install orlenda-recorder, then import from 'orlenda-recorder'.
 
 import path from 'node:path';
 import process from 'node:process';
-import { existsSync } from 'node:fs';
+import { closeSync, existsSync, openSync, readFileSync, unlinkSync, writeSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { listDevices, record, recorderVersion, session } from '../../packages/node/lib/index.mjs';
 
@@ -39,7 +44,10 @@ function parseArguments(argv) {
     else if (arg === '--max-seconds' && value !== undefined) options.take.maxSeconds = argv[++i];
     else if (arg === '--stop-after-silence' && value !== undefined)
       options.take.stopAfterSilence = argv[++i];
-    else if (arg === '--list-devices') options.listDevices = true;
+    else if (arg === '--stream' && value !== undefined) {
+      options.stream = path.resolve(argv[++i]);
+      options.take.stream = true;
+    } else if (arg === '--list-devices') options.listDevices = true;
     else if (arg === '--session') options.session = true;
     else if (arg.startsWith('--') || options.output !== null) usage(`unexpected argument ${arg}`);
     else options.output = path.resolve(arg);
@@ -52,7 +60,7 @@ function usage(message) {
   if (message) console.error(message);
   console.error(
     'usage: node dictate.mjs [--recorder PATH] [--seconds N] [--device ID] [--max-seconds N] ' +
-      '[--stop-after-silence S] [--session] OUTPUT.wav | --list-devices',
+      '[--stop-after-silence S] [--stream OUT.raw] [--session] OUTPUT.wav | --list-devices',
   );
   process.exit(2);
 }
@@ -87,6 +95,56 @@ function watch(take) {
   take.on('warning', (text) => line(`recorder warning: ${text}`));
 }
 
+// OUTPUT.wav -> OUTPUT-N.wav: the file of a session's Nth take.
+function numbered(file, number) {
+  const extension = path.extname(file);
+  return `${file.slice(0, file.length - extension.length)}-${number}${extension || '.wav'}`;
+}
+
+// The samples of a WAV file's data chunk.
+function wavSamples(file) {
+  const bytes = readFileSync(file);
+  for (let at = 12; at + 8 <= bytes.length; ) {
+    const size = bytes.readUInt32LE(at + 4);
+    if (bytes.toString('latin1', at, at + 4) === 'data') return bytes.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size % 2);
+  }
+  return Buffer.alloc(0);
+}
+
+// --stream OUT.raw: a take's audio written into file as it comes (an app would send each
+// Buffer on), then compared with the saved WAV file; null without --stream.
+function audioSink(file, take) {
+  if (!file) return null;
+  const fd = openSync(file, 'w');
+  let nextFrame = 0;
+  let missed = 0; // frames of lines that the recorder dropped: we did not keep up
+  take.on('audio', (data, frame) => {
+    if (frame > nextFrame) missed += frame - nextFrame;
+    writeSync(fd, data);
+    nextFrame = frame + data.length / 2;
+  });
+  return {
+    // Says whether the stream held the file's samples.
+    compare(wav) {
+      closeSync(fd);
+      const samples = wavSamples(wav);
+      const streamed = readFileSync(file);
+      if (streamed.equals(samples)) {
+        console.log(`stream: ${file} holds the file's ${samples.length / 2} samples`);
+        return true;
+      }
+      console.error(`stream: ${file} holds ${streamed.length / 2} samples, the file ` +
+        `${samples.length / 2} (${missed} dropped)`);
+      return false;
+    },
+    discard() {
+      closeSync(fd);
+      unlinkSync(file);
+    },
+  };
+}
+
 // How a failed take ended, in words; returns our exit code.
 function failed(error) {
   if (error.line)
@@ -108,9 +166,10 @@ function keys(onLine, onEnd) {
   return () => process.stdin.destroy();
 }
 
-async function single({ recorder, seconds, output, take: options }) {
+async function single({ recorder, seconds, output, stream, take: options }) {
   const take = record({ ...options, executable: recorder, output });
   watch(take);
+  const sink = audioSink(stream, take);
   try {
     await take.ready;
     console.log(
@@ -128,18 +187,20 @@ async function single({ recorder, seconds, output, take: options }) {
     console.log(
       result === null ? '\ncancelled: the recording was deleted' : `\nsaved ${result.path}`,
     );
-    return 0;
+    if (sink && result === null) sink.discard();
+    return sink && result !== null && !sink.compare(output) ? 1 : 0;
   } catch (error) {
     process.stdin.destroy();
+    if (sink) sink.discard(); // nothing kept to compare with
     return failed(error);
   }
 }
 
-async function many({ recorder, output, take: options }) {
+async function many({ recorder, output, stream, take: options }) {
   const s = session({ ...options, executable: recorder });
-  const extension = path.extname(output);
   let number = 0;
   let take = null;
+  let streamsDiffer = false;
   s.on('armed', () =>
     console.log(`ready: press Enter to start take ${number + 1}, q and Enter to quit`),
   );
@@ -152,22 +213,25 @@ async function many({ recorder, output, take: options }) {
         take.stop().catch(() => {});
       } else {
         number += 1;
-        take = s.start(
-          `${output.slice(0, output.length - extension.length)}-${number}${extension || '.wav'}`,
-        );
+        take = s.start(numbered(output, number));
         watch(take);
         const current = take;
+        const sink = audioSink(stream && numbered(stream, number), take);
         take.ready.then(
           () => console.log(`recording take ${number} into ${current.path}: press Enter to stop`),
           () => {},
         );
         take.finished
           .then(
-            (result) =>
-              console.log(
-                result ? `\nsaved ${result.path}` : `\ncancelled: take ${number} was deleted`,
-              ),
-            (error) => console.log(`take ${number} did not start: ${error.message}`),
+            (result) => {
+              console.log(result ? `\nsaved ${result.path}` : `\ncancelled: take ${number} was deleted`);
+              if (sink && result && !sink.compare(result.path)) streamsDiffer = true;
+              else if (sink && !result) sink.discard();
+            },
+            (error) => {
+              if (sink) sink.discard();
+              console.log(`take ${number} did not start: ${error.message}`);
+            },
           )
           .finally(() => {
             take = null;
@@ -179,7 +243,7 @@ async function many({ recorder, output, take: options }) {
   try {
     await s.finished;
     console.log('session ended');
-    return 0;
+    return streamsDiffer ? 1 : 0;
   } catch (error) {
     return failed(error);
   } finally {

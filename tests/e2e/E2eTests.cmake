@@ -57,6 +57,7 @@ orlenda_e2e(api SCRIPT api_e2e.py PLATFORMS linux windows)
 orlenda_e2e(audio SCRIPT audio_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(take SCRIPT take_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(session_take SCRIPT session_take_e2e.py PLATFORMS linux windows LOCKS audio)
+orlenda_e2e(stream SCRIPT stream_e2e.py PLATFORMS linux windows LOCKS audio)
 # The overlay suites run natively too when the native build has the X11 overlay.
 set(overlay_platforms windows)
 if(ORLENDA_OVERLAY_X11)
@@ -83,7 +84,7 @@ orlenda_e2e(examples SCRIPT examples_e2e.py PLATFORMS linux windows LOCKS audio)
 # the package suite requires, so that any run of the suite checks the current sources.
 option(ORLENDA_PACKAGE_TESTS "Make and test the release packages (not for sanitizer builds)" ON)
 if(ORLENDA_PACKAGE_TESTS)
-  orlenda_e2e(package SCRIPT package_e2e.py PLATFORMS linux windows LOCKS audio)
+  orlenda_e2e(package SCRIPT package_e2e.py PLATFORMS linux windows LOCKS display audio)
   set(orlenda_packages
     "linux|${CMAKE_BINARY_DIR}|orlenda-recorder_${PROJECT_VERSION}_amd64.deb"
     "windows|${ORLENDA_WINDOWS_BUILD_DIR}|orlenda-recorder-${PROJECT_VERSION}-win64.zip")
@@ -101,6 +102,9 @@ if(ORLENDA_PACKAGE_TESTS)
       FIXTURES_SETUP ${platform}.package TIMEOUT 600)
     set_property(TEST ${platform}.e2e.package APPEND PROPERTY ENVIRONMENT
       "ORLENDA_PACKAGE=${build_dir}/${file_name}" "ORLENDA_VERSION=${PROJECT_VERSION}")
+    if(platform STREQUAL "linux" AND ORLENDA_OVERLAY_X11)
+      set_property(TEST linux.e2e.package APPEND PROPERTY ENVIRONMENT "ORLENDA_OVERLAY_MODULE=1")
+    endif()
     set_tests_properties(${platform}.e2e.package PROPERTIES FIXTURES_REQUIRED ${platform}.package)
   endforeach()
 endif()

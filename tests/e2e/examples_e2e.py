@@ -97,6 +97,26 @@ class WithTheRecorder(unittest.TestCase):
                 seconds = len(harness.check_complete_wav(out)) / 16000.0
                 self.assertGreater(seconds, 1.5, "stopped early")
 
+    def test_the_streamed_audio_is_written_and_compared_with_the_file(self):
+        for name, example in EXAMPLES:
+            with self.subTest(name):
+                folder = harness.temp_dir(self)
+                out, raw = os.path.join(folder, "take.wav"), os.path.join(folder, "take.raw")
+                tone = harness.play_tone_now(4, volume=0.3)
+                try:
+                    run = Example(self, example + ["--recorder", recorder(), "--seconds", "1.5",
+                                                   "--stream", raw, out])
+                    code, text = run.finish()
+                finally:
+                    tone.kill()
+                    tone.wait()
+                self.assertEqual(code, 0, text)
+                samples = harness.check_complete_wav(out)
+                self.assertIn("stream: %s holds the file's %d samples" % (raw, len(samples)),
+                              text)
+                with open(raw, "rb") as f:
+                    self.assertEqual(f.read(), samples.tobytes())
+
     def test_the_microphones_are_listed_and_the_chosen_one_is_named(self):
         second = 'Monitor of Zweites Mikrofon "Zoë"'
         for name, example in EXAMPLES:

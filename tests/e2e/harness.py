@@ -59,7 +59,7 @@ def check_no_sanitizer_report(stream):
 SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
                       "protocol.schema.json")
 # The messages whose rest of the line is a JSON object, each described under its own name.
-PAYLOAD_WORDS = (b"DEVICE", b"TAKE", b"AUTOSTOP")
+PAYLOAD_WORDS = (b"DEVICE", b"TAKE", b"AUTOSTOP", b"AUDIO", b"SPEECH")
 
 
 @functools.lru_cache(maxsize=None)
@@ -89,7 +89,7 @@ def check_payload(name, text):
 
 def check_payloads(stdout):
     """Checks every JSON payload among the recorder's output lines against the schema: the
-    object after DEVICE, TAKE and AUTOSTOP, and each line of --list-devices."""
+    object after DEVICE, TAKE, AUTOSTOP, AUDIO and SPEECH, and each line of --list-devices."""
     for line in stdout.split(b"\n")[:-1]:  # complete lines only: a killed run may end mid-line
         line = line.rstrip(b"\r")
         word, _, rest = line.partition(b" ")

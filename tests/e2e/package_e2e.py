@@ -16,6 +16,7 @@ import harness  # noqa: E402
 
 PACKAGE = os.environ.get("ORLENDA_PACKAGE", "")
 VERSION = os.environ.get("ORLENDA_VERSION", "")
+OVERLAY_MODULE = os.environ.get("ORLENDA_OVERLAY_MODULE") == "1"  # the X11 overlay's module
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 EOL = harness.EOL
 HALF_SCALE_PEAK = 16384
@@ -66,6 +67,8 @@ class DebianPackage(PackageTest):
             doc + "changelog.gz": "-rw-r--r--",
             doc + "docs/protocol.schema.json": "-rw-r--r--",
         }
+        if OVERLAY_MODULE:
+            expected["./usr/lib/orlenda-recorder/orlenda-overlay-x11.so"] = "-rw-r--r--"
         files, owners = {}, set()
         for line in self.dpkg_deb("--contents").splitlines():
             mode, owner, _, _, _, name = line.split(None, 5)
@@ -86,6 +89,9 @@ class DebianPackage(PackageTest):
         self.assertTrue(any(re.fullmatch(r"libc6 \(>= [0-9.]+\)", d) for d in depends), depends)
         for runtime in ("libstdc++6", "libgcc-s1"):
             self.assertFalse([d for d in depends if d.startswith(runtime)], depends)
+        if OVERLAY_MODULE:  # the overlay's module's own libraries
+            for library in ("libx11-6", "libharfbuzz0b", "libfribidi0"):
+                self.assertTrue([d for d in depends if d.startswith(library)], depends)
 
     def test_lintian_finds_no_error(self):
         lintian = shutil.which("lintian")
@@ -106,6 +112,26 @@ class DebianPackage(PackageTest):
         runtime = {name for name in needed if name.startswith(("libstdc++", "libgcc_s"))}
         self.assertEqual(runtime, set(), "the C++ runtime is linked in")
         self.record_once(exe)
+
+    @unittest.skipUnless(OVERLAY_MODULE and os.environ.get("DISPLAY"),
+                         "needs the X11 overlay and a display")
+    def test_the_installed_program_finds_its_overlay_module_and_loads_x_only_for_it(self):
+        root = harness.temp_dir(self)
+        subprocess.run(["dpkg", "-x", PACKAGE, root], check=True)
+        exe = os.path.join(root, "usr", "bin", "orlenda-recorder")
+        dynamic = subprocess.run(["readelf", "--dynamic", exe], capture_output=True, check=True,
+                                 text=True).stdout
+        self.assertNotIn("libX11", dynamic, "the X libraries belong to the module alone")
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--output", out], exe=exe, display=True)
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(), b"READY" + EOL)
+        with open("/proc/%d/maps" % rec.proc.pid) as maps:
+            mapped = "/usr/lib/orlenda-recorder/orlenda-overlay-x11.so" in maps.read()
+        self.assertTrue(mapped, "the module was not loaded from ../lib/orlenda-recorder/")
+        rec.send(b"STOP\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual((code, stderr), (0, b""), "the overlay was drawn without a warning")
 
 
 @unittest.skipUnless(harness.ON_WINDOWS, "the zip is the Windows build's")

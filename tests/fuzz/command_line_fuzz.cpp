@@ -17,9 +17,9 @@
 // was left without a value (a value-taking option as the last argument).
 static std::string ExpectedPath(const std::vector<std::string>& args, bool& valueMissing) {
   static const char* const kValued[] = {
-      "--device",   "--max-seconds",  "--stop-after-silence", "--overlay-monitor",
-      "--title",    "--status",       "--paused-status",      "--protocol",
-      "--pre-roll", "--release-after"};
+      "--device",   "--max-seconds",   "--stop-after-silence", "--overlay-monitor",
+      "--title",    "--status",        "--paused-status",      "--protocol",
+      "--pre-roll", "--release-after", "--stream-rate"};
   std::string path;
   bool found = false;
   valueMissing = false;

@@ -26,6 +26,8 @@ export interface Take {
   paused: number;
   /** Only in a session: the seconds from before the start at the head of the file. */
   preroll?: number;
+  /** Only with `stream`: the frames of audio events dropped because the app fell behind. */
+  streamDropped?: number;
 }
 
 /** What a kept take leaves: the file's path and its account. */

@@ -19,7 +19,8 @@ class DeviceInUse(TypedDict):
 
 
 class Take(TypedDict, total=False):
-    """The account of a take, about what is in the file (preroll only in a session)."""
+    """The account of a take, about what is in the file (preroll only in a session,
+    streamDropped only with stream=True)."""
     seconds: float
     peak: float
     clipped: int
@@ -28,6 +29,7 @@ class Take(TypedDict, total=False):
     speech: Optional[List[float]]
     paused: float
     preroll: float
+    streamDropped: int
 
 
 class Audio(NamedTuple):

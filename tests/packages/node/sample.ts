@@ -65,7 +65,7 @@ function seconds(t: Take): string {
   const speech: [number, number] | null = t.speech;
   return (
     `${t.seconds} s, peak ${t.peak}, ${t.clipped} clipped, silent ${t.silent}, ${t.gaps} gaps, ` +
-    `speech ${speech ? speech.join('-') : 'none'}, paused ${t.paused}, pre-roll ${t.preroll ?? 0}`
+    `speech ${speech ? speech.join('-') : 'none'}, paused ${t.paused}, pre-roll ${t.preroll ?? 0}, dropped ${t.streamDropped ?? 0}`
   );
 }
 

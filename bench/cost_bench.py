@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""The recorder's cost against the audio library's floor; run through bench/bench.sh --cost.
+
+The floor is orlenda-capture-floor: the audio library alone, capturing at the recorder's
+configuration into the library's WAV encoder, built from the same header and settings. Each
+program records the same tone for --seconds, one after the other, and the whole sequence is
+repeated --rounds times, interleaved, so that a machine busier in one stretch weighs on every
+program alike. CPU is the process's whole time (user and system, every thread, start-up and
+shut-down included) per minute recorded; memory is its peak resident size (VmHWM). Each
+figure is the median over the rounds.
+
+Targets, as ratios against figures of the same run:
+  - native without a display: CPU <= 1.1x the floor's, memory <= the floor's + 0.5 MB;
+  - native with the overlay: CPU <= 1.1x the floor's + 0.05 s per minute, memory <= the
+    figure without a display + 1.5 MB;
+  - under Wine: CPU <= 1.2x the floor cross-built with the same settings, in the same prefix.
+    Under Wine the figures are the Wine process that runs the program; wineserver, which the
+    programs of a prefix share, is left out on both sides.
+Standard library only.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+import bench
+
+NATIVE_CPU_RATIO = 1.1
+NATIVE_RSS_OVER_MB = 0.5
+OVERLAY_CPU_OVER_S = 0.05
+OVERLAY_RSS_OVER_MB = 1.5
+WINE_CPU_RATIO = 1.2
+
+
+class Contestant:
+    def __init__(self, name, argv, eol=b"\n", display=False, stop=b"STOP"):
+        self.name = name
+        self.argv = argv  # function of the output path (Linux)
+        self.eol = eol
+        self.display = display
+        self.stop = stop
+
+
+def run(contestant, path, seconds):
+    """One run: (CPU seconds per minute, peak resident MB), or raises on a failed run."""
+    env = dict(os.environ)
+    if not contestant.display:
+        env.pop("DISPLAY", None)
+    proc = subprocess.Popen(contestant.argv(path), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=env)
+    ready = threading.Event()
+    lines = []
+
+    def read():
+        for line in proc.stdout:
+            lines.append(line)
+            if line.rstrip(b"\r\n") == b"READY":
+                ready.set()
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    started = time.monotonic()
+    peak = 0
+    if not ready.wait(15):
+        proc.kill()
+        proc.wait()
+        raise RuntimeError("%s: no READY (%s)" % (contestant.name, proc.stderr.read()[:200]))
+    while time.monotonic() - started < seconds:
+        peak = max(peak, bench.peak_resident_kb(proc.pid))
+        time.sleep(0.5)
+    peak = max(peak, bench.peak_resident_kb(proc.pid))
+    proc.stdin.write(contestant.stop + contestant.eol)
+    proc.stdin.flush()
+    _, status, usage = os.wait4(proc.pid, 0)
+    status = os.waitstatus_to_exitcode(status)
+    proc.returncode = status
+    elapsed = time.monotonic() - started
+    reader.join(5)
+    if status != 0:
+        raise RuntimeError("%s: exit status %d" % (contestant.name, status))
+    cpu = usage.ru_utime + usage.ru_stime
+    return cpu * 60.0 / elapsed, peak / 1024.0
+
+
+def verdict(value, limit):
+    return "PASS" if value <= limit else "MISS by %.0f %%" % (100.0 * (value - limit) / limit)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--native-exe", default="")
+    parser.add_argument("--windows-exe", default="")
+    parser.add_argument("--only", default="native,overlay,wine")
+    parser.add_argument("--seconds", type=float, default=20.0)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    only = args.only.split(",")
+    wine = os.environ.get("WINE", "/usr/lib/wine/wine64")
+    contestants = []
+    if args.native_exe and ("native" in only or "overlay" in only):
+        floor = os.path.join(os.path.dirname(args.native_exe), "orlenda-capture-floor")
+        contestants.append(Contestant("floor", lambda p: [floor, p], stop=b"x"))
+        contestants.append(Contestant("native", lambda p: [args.native_exe, "--output", p]))
+        if "overlay" in only and os.environ.get("DISPLAY"):
+            contestants.append(Contestant("overlay", lambda p: [args.native_exe, "--output", p],
+                                          display=True))
+    if args.windows_exe and "wine" in only:
+        floor_exe = os.path.join(os.path.dirname(args.windows_exe), "orlenda-capture-floor.exe")
+        contestants.append(Contestant("wine floor",
+                                      lambda p: [wine, floor_exe, bench.wine_path(p)],
+                                      eol=b"\r\n", stop=b"x"))
+        contestants.append(Contestant("wine", lambda p: [wine, args.windows_exe, "--output",
+                                                         bench.wine_path(p)], eol=b"\r\n"))
+    if not contestants:
+        parser.error("no program to run")
+    figures = {c.name: [] for c in contestants}
+    tone = bench.Tone(1000)
+    failed = False
+    try:
+        for n in range(args.rounds):
+            for c in contestants:
+                path = os.path.join(args.work, "cost-%s-%d.wav" % (c.name.replace(" ", "-"), n))
+                try:
+                    figures[c.name].append(run(c, path, args.seconds))
+                except RuntimeError as error:
+                    print("cost: %s" % error, file=sys.stderr)
+                    failed = True
+    finally:
+        tone.stop()
+
+    med = {}
+    for name, runs in figures.items():
+        if runs:
+            med[name] = (statistics.median(r[0] for r in runs),
+                         statistics.median(r[1] for r in runs))
+    print("%-12s %14s %18s" % ("program", "CPU s per min", "peak resident MB"))
+    for c in contestants:
+        if c.name in med:
+            print("%-12s %14.3f %18.1f" % (c.name, med[c.name][0], med[c.name][1]))
+    print()
+    if "floor" in med and "native" in med:
+        cpu_ratio = med["native"][0] / med["floor"][0]
+        rss_over = med["native"][1] - med["floor"][1]
+        print("native, no display: CPU %.2fx the floor (target <= %.1fx): %s" %
+              (cpu_ratio, NATIVE_CPU_RATIO, verdict(cpu_ratio, NATIVE_CPU_RATIO)))
+        print("native, no display: memory %+.1f MB over the floor (target <= +%.1f MB): %s" %
+              (rss_over, NATIVE_RSS_OVER_MB, verdict(rss_over, NATIVE_RSS_OVER_MB)))
+        if "overlay" in med:
+            limit = NATIVE_CPU_RATIO * med["floor"][0] + OVERLAY_CPU_OVER_S
+            print("native, overlay: CPU %.3f s per minute (target <= %.1fx the floor + %.2f s "
+                  "= %.3f s): %s" % (med["overlay"][0], NATIVE_CPU_RATIO, OVERLAY_CPU_OVER_S,
+                                     limit, verdict(med["overlay"][0], limit)))
+            over = med["overlay"][1] - med["native"][1]
+            print("native, overlay: memory %+.1f MB over the run without a display (target <= "
+                  "+%.1f MB): %s" % (over, OVERLAY_RSS_OVER_MB, verdict(over, OVERLAY_RSS_OVER_MB)))
+    if "wine floor" in med and "wine" in med:
+        ratio = med["wine"][0] / med["wine floor"][0]
+        print("Wine: CPU %.2fx the cross-built floor (target <= %.1fx): %s" %
+              (ratio, WINE_CPU_RATIO, verdict(ratio, WINE_CPU_RATIO)))
+    print()
+    print("%d rounds of %.0f s per program, interleaved; medians; a 1 kHz tone into the sink."
+          % (args.rounds, args.seconds))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
