@@ -2,8 +2,9 @@
 # `packages` target (`cmake --build --preset linux --target packages`) beside the .deb:
 #   orlenda-recorder-VERSION.tgz                    the npm package (npm pack)
 #   orlenda_recorder-VERSION-py3-none-any.whl       the Python package (python3 -m build)
-# Each holds the Linux x64 executable of this build and the Windows x64 one of the Windows
-# build (ORLENDA_WINDOWS_BUILD_DIR), both stripped, and takes the version of project().
+# Each holds the Linux x64 executable of this build (with its X11 overlay's module beside it,
+# where it looks for it) and the Windows x64 one of the Windows build
+# (ORLENDA_WINDOWS_BUILD_DIR), all stripped, and takes the version of project().
 if(WIN32)
   return()
 endif()
@@ -29,10 +30,12 @@ add_custom_command(
   COMMAND "${CMAKE_COMMAND}"
     -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTAGE=${orlenda_stage} -DVERSION=${PROJECT_VERSION}
     -DLINUX_EXE=$<TARGET_FILE:orlenda-recorder> -DWINDOWS_EXE=${orlenda_windows_exe}
+    "-DLINUX_OVERLAY=$<$<TARGET_EXISTS:orlenda-overlay-x11>:$<TARGET_FILE:orlenda-overlay-x11>>"
     -DSTRIP=${CMAKE_STRIP} -DMINGW_STRIP=${ORLENDA_MINGW_STRIP}
     -DNPM=${ORLENDA_NPM} -DPYTHON=${ORLENDA_SYSTEM_PYTHON} -DOUT_DIR=${CMAKE_BINARY_DIR}
     -P "${PROJECT_SOURCE_DIR}/cmake/MakeLanguagePackages.cmake"
-  DEPENDS orlenda-recorder "${PROJECT_SOURCE_DIR}/cmake/MakeLanguagePackages.cmake"
+  DEPENDS orlenda-recorder $<$<TARGET_EXISTS:orlenda-overlay-x11>:orlenda-overlay-x11>
+    "${PROJECT_SOURCE_DIR}/cmake/MakeLanguagePackages.cmake"
     ${orlenda_node_sources} ${orlenda_python_sources}
   COMMENT "Making the npm package and the Python wheel"
   VERBATIM)

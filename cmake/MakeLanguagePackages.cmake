@@ -33,6 +33,9 @@ execute_process(COMMAND "${NPM}" pkg set "version=${VERSION}" WORKING_DIRECTORY 
 execute_process(COMMAND "${NPM}" pkg delete devDependencies WORKING_DIRECTORY "${node}"
   COMMAND_ERROR_IS_FATAL ANY)
 put_executable("${LINUX_EXE}" "${node}/bin/linux-x64/orlenda-recorder" "${STRIP}")
+if(LINUX_OVERLAY)  # the executable loads its overlay from beside itself
+  put_executable("${LINUX_OVERLAY}" "${node}/bin/linux-x64/orlenda-overlay-x11.so" "${STRIP}")
+endif()
 put_executable("${WINDOWS_EXE}" "${node}/bin/win32-x64/orlenda-recorder.exe" "${MINGW_STRIP}")
 execute_process(COMMAND "${NPM}" pack --silent --pack-destination "${OUT_DIR}"
   WORKING_DIRECTORY "${node}" COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
@@ -47,6 +50,10 @@ file(COPY "${SOURCE_DIR}/packages/python/orlenda_recorder" "${SOURCE_DIR}/packag
   DESTINATION "${python}" PATTERN __pycache__ EXCLUDE)
 file(WRITE "${python}/orlenda_recorder/_version.py" "__version__ = \"${VERSION}\"\n")
 put_executable("${LINUX_EXE}" "${python}/orlenda_recorder/bin/linux-x64/orlenda-recorder" "${STRIP}")
+if(LINUX_OVERLAY)
+  put_executable("${LINUX_OVERLAY}" "${python}/orlenda_recorder/bin/linux-x64/orlenda-overlay-x11.so"
+    "${STRIP}")
+endif()
 put_executable("${WINDOWS_EXE}" "${python}/orlenda_recorder/bin/win32-x64/orlenda-recorder.exe" "${MINGW_STRIP}")
 execute_process(COMMAND "${PYTHON}" -m build --no-isolation --wheel --outdir "${OUT_DIR}" "${python}"
   WORKING_DIRECTORY "${python}" COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
