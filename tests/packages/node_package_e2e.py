@@ -6,6 +6,7 @@ here: there is no Node for Windows under Wine), through wine_recorder.sh."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -37,7 +38,7 @@ def recorder_env():
 
 def recorder_knows(option):
     _, out, _ = harness.run(["--help"], protocol=None)
-    return (" %s " % option).encode() in out
+    return re.search(rb"\s%s[\s,]" % re.escape(option.encode()), out) is not None
 
 
 class Scratch:

@@ -6,6 +6,7 @@ protocol by that run and by its unit tests."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -33,7 +34,7 @@ def recorder_env():
 
 def recorder_knows(option):
     _, out, _ = harness.run(["--help"], protocol=None)
-    return (" %s " % option).encode() in out
+    return re.search(rb"\s%s[\s,]" % re.escape(option.encode()), out) is not None
 
 
 class Venv:
