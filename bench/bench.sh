@@ -50,6 +50,12 @@
 #                          and the floor and the recorder under Wine, 20 s each, interleaved
 #                          three times; the targets as ratios, PASS or MISS. --duration
 #                          sets the seconds of each run. --only picks native, overlay, wine.
+#     --formats            instead: what each file format costs (bench/formats_bench.py):
+#                          bytes per minute of speech and of a tone, CPU per minute, and
+#                          STOP -> STOPPED, for WAV, FLAC and Opus at 24 kbit/s; Opus's CPU
+#                          against WAV's. --only picks native, wine; --runs and --hold as
+#                          above, --seconds S per long take (default 30), --rounds N of them
+#                          (default 2).
 # The defaults take about four minutes. Services are the bench's own, from scripts/test-env.sh
 # (PulseAudio server and Wine prefix under ORLENDA_STATE, default /tmp/orlenda-bench, and an
 # Xvfb display ORLENDA_DISPLAY, default :72), so tones played by other test runs never reach
@@ -70,8 +76,10 @@ soak=""
 session=0
 stream=0
 cost=0
+formats=0
 tmpfs=0
 bench_args=()
+formats_args=()
 soak_args=()
 # Paths given on the command line are relative to where the bench was started from.
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac; }
@@ -88,8 +96,11 @@ while [ $# -gt 0 ]; do
     --session) session=1; shift ;;
     --stream) stream=1; shift ;;
     --cost) cost=1; shift ;;
+    --formats) formats=1; shift ;;
+    --seconds | --rounds) formats_args+=("$1" "${2:?}"); shift 2 ;;
     --tone-hz) bench_args+=("$1" "${2:?}"); soak_args+=("$1" "$2"); shift 2 ;;
-    --runs | --hold | --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
+    --runs | --hold) bench_args+=("$1" "${2:?}"); formats_args+=("$1" "$2"); shift 2 ;;
+    --duration) bench_args+=("$1" "${2:?}"); shift 2 ;;
     --raw) bench_args+=("$1" "$(absolute "${2:?}")"); shift 2 ;;
     -h | --help) usage ;;
     *) echo "bench: unknown option $1" >&2; usage ;;
@@ -181,6 +192,11 @@ if [ "$cost" = 1 ]; then
   done
   python3 -B bench/cost_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
     --work "$work" --only "$only" --seconds "$seconds"
+  exit $?
+fi
+if [ "$formats" = 1 ]; then
+  python3 -B bench/formats_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
+    --only "$only" ${formats_args[@]+"${formats_args[@]}"}
   exit $?
 fi
 if [ "$session" = 1 ]; then

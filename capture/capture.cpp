@@ -3,7 +3,7 @@
 #include "capture/capture_gate.h"
 #include "capture/peak_level.h"
 
-void BeginBridgeTake(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames) {
+void BeginBridgeTake(CaptureBridge& bridge, TakeEncoder* encoder, uint64_t maxFrames) {
   bridge.encoder = encoder;
   bridge.pendingLevel.store(0);
   bridge.paused.store(false);
@@ -12,7 +12,7 @@ void BeginBridgeTake(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFra
   ResetTakeProgress(bridge.progress);
 }
 
-void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames) {
+void InitCaptureBridge(CaptureBridge& bridge, TakeEncoder* encoder, uint64_t maxFrames) {
   BeginBridgeTake(bridge, encoder, maxFrames);
   bridge.stream = nullptr;
   bridge.framesCaptured.store(0);
@@ -83,10 +83,9 @@ uint64_t FeedTakeFromRing(CaptureBridge& bridge, uint64_t& at) {
       continue;
     }
     // A failed write is not retried.
-    ma_uint64 written = 0;
-    ma_encoder_write_pcm_frames(bridge.encoder, chunk, frames, &written);
-    FeedTakeAccount(bridge.take, chunk, frames, static_cast<uint32_t>(written));
-    TapStreamFrames(bridge.stream, chunk, static_cast<uint32_t>(written));
+    const uint32_t written = WriteTakeEncoder(*bridge.encoder, chunk, frames);
+    FeedTakeAccount(bridge.take, chunk, frames, written);
+    TapStreamFrames(bridge.stream, chunk, written);
     if (first + frames > lastBlock) {
       const uint64_t from = lastBlock > first ? lastBlock - first : 0;
       level = ComputePeakLevel(chunk + from, static_cast<uint32_t>(frames - from));

@@ -7,11 +7,11 @@
 // Sets the bridge up for a device and a take into `encoder` of at most `maxFrames` frames
 // (0: no limit), before the device exists: nothing pending, not paused, an empty account.
 // The ring keeps its allocation.
-void InitCaptureBridge(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames);
+void InitCaptureBridge(CaptureBridge& bridge, TakeEncoder* encoder, uint64_t maxFrames);
 
 // Sets up only the take's part of the bridge, while the device may run: the encoder, the
 // limit, the account, not paused and no pending level.
-void BeginBridgeTake(CaptureBridge& bridge, ma_encoder* encoder, uint64_t maxFrames);
+void BeginBridgeTake(CaptureBridge& bridge, TakeEncoder* encoder, uint64_t maxFrames);
 
 // The recording format: WAV, signed 16-bit, mono, 16000 frames per second.
 ma_encoder_config MakeEncoderConfig();

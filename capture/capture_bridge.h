@@ -8,13 +8,14 @@
 #include "capture/capture_ring.h"
 #include "capture/stream_tap.h"
 #include "capture/take_account.h"
+#include "capture/take_encoder.h"
 
 // What the capture callback receives as user data. Lives for longer than the capture device:
 // the driver keeps it process-wide, since a device whose release never returned may still
 // call back at any time.
 struct CaptureBridge {
   CaptureRing ring;                   // what the callback captured, on its way to the take's file
-  ma_encoder* encoder;                // the take's open WAV encoder; the main thread's alone
+  TakeEncoder* encoder;               // the take's open encoder; the writer thread's alone
   std::atomic<int32_t> pendingLevel;  // level of the latest block; 0 once the main thread took it
   // The gate (capture_gate.h): once `closed` is set no callback touches the ring again.
   std::atomic<bool> closed{false};

@@ -95,7 +95,7 @@ static ma_result OnWrite(ma_vfs* vfs, ma_vfs_file file, const void* data, size_t
   if (files.cursor > files.end) {
     files.end = files.cursor;
   }
-  if (appending && files.end >= kWavHeaderBytes) {
+  if (files.wavSizes && appending && files.end >= kWavHeaderBytes) {
     // The first time as soon as the header is complete: the library's placeholder sizes
     // are not those of an empty file.
     if (files.sizedEnd < kWavHeaderBytes || files.end - files.sizedEnd >= kHeaderRefreshBytes) {
@@ -138,5 +138,6 @@ void InitLiveHeaderFiles(LiveHeaderFiles& files, ma_vfs* inner) {
   files.callbacks.onTell = OnTell;
   files.callbacks.onInfo = OnInfo;
   files.inner = inner;
+  files.wavSizes = true;
   Reset(files);
 }

@@ -23,6 +23,7 @@ constexpr uint64_t kHeaderRefreshBytes = 8000;
 struct LiveHeaderFiles {
   ma_vfs_callbacks callbacks;  // first: the library calls back through this record's address
   ma_vfs* inner;
+  bool wavSizes;                  // keep a WAV header's sizes current; false for other formats
   uint64_t cursor;                // where the library's next write goes
   uint64_t end;                   // the bytes in the file
   uint64_t sizedEnd;              // `end` when the header's sizes were last brought up to date
@@ -33,7 +34,9 @@ struct LiveHeaderFiles {
   ma_result firstFailure;
 };
 
-// Sets up the layer over `inner`; pass &files as the encoder's ma_vfs.
+// Sets up the layer over `inner` for a WAV file; pass &files as the encoder's ma_vfs. For a
+// file of another format, clear `wavSizes` before opening it: the layer then only records
+// the failures.
 void InitLiveHeaderFiles(LiveHeaderFiles& files, ma_vfs* inner);
 
 // The header's sizes for `dataBytes` bytes of samples on disk, capped at the format's

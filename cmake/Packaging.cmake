@@ -22,6 +22,11 @@ if(WIN32)
   install(FILES README.md LICENSE DESTINATION .)
   install(FILES docs/overlay.png DESTINATION docs)  # where the README's image link finds it
   install(FILES docs/protocol.schema.json DESTINATION docs)  # and its link to the schema
+  # The codecs linked in: their Debian copyright files, license texts included.
+  foreach(name flac opus libogg)
+    install(FILES "${ORLENDA_CODECS_DIR}/licenses/${name}.copyright" DESTINATION licenses
+      RENAME ${name}.txt)
+  endforeach()
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "orlenda-recorder-${PROJECT_VERSION}-win64")

@@ -55,6 +55,35 @@ bool ParsePrerollMs(const char* text, uint32_t& ms) {
   return true;
 }
 
+bool ParseBitrateKbps(const char* text, uint32_t& kbps) {
+  uint32_t value = 0;
+  size_t i = 0;
+  for (; text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+    if (value > kMostOpusKbps) {
+      return false;
+    }
+  }
+  if (i == 0 || text[i] != '\0' || value < kLeastOpusKbps) {
+    return false;
+  }
+  kbps = value;
+  return true;
+}
+
+static bool ParseFormat(const char* text, TakeFormat& format) {
+  if (std::strcmp(text, "wav") == 0) {
+    format = TakeFormat::Wav;
+  } else if (std::strcmp(text, "flac") == 0) {
+    format = TakeFormat::Flac;
+  } else if (std::strcmp(text, "opus") == 0) {
+    format = TakeFormat::Opus;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 static void ResetCommandLine(CommandLine& line) {
   line.outputIndex = 0;
   line.device.clear();
@@ -72,6 +101,7 @@ static void ResetCommandLine(CommandLine& line) {
   line.stream = false;
   line.streamRate = 16000;
   line.speechEvents = false;
+  line.format = TakeFormatChoice{TakeFormat::Wav, kDefaultOpusKbps};
   line.listDevices = line.showVersion = line.showHelp = false;
   line.protocol = 1;
 }
@@ -126,6 +156,12 @@ static bool TakeValue(const char* option, const char* value, CommandLine& line) 
     }
     return false;
   }
+  if (std::strcmp(option, "--format") == 0) {
+    return ParseFormat(value, line.format.format);
+  }
+  if (std::strcmp(option, "--bitrate") == 0) {
+    return ParseBitrateKbps(value, line.format.opusKbps);
+  }
   if (std::strcmp(option, "--overlay-monitor") == 0) {
     if (std::strcmp(value, "primary") == 0) {
       line.overlayMonitor = OverlayMonitor::Primary;
@@ -153,7 +189,8 @@ static bool TakesValue(const char* arg) {
   static const char* const kValued[] = {
       "--device",        "--max-seconds", "--stop-after-silence", "--overlay-monitor",
       "--title",         "--status",      "--paused-status",      "--pre-roll",
-      "--release-after", "--protocol",    "--stream-rate"};
+      "--release-after", "--protocol",    "--stream-rate",        "--format",
+      "--bitrate"};
   for (const char* option : kValued) {
     if (std::strcmp(arg, option) == 0) {
       return true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/take_format.h"
 #include "overlay/overlay_options.h"
 
 // What the command line asks for. Every option that takes a value takes the next argument,
@@ -22,6 +23,7 @@ struct CommandLine {
   bool stream;                              // --stream: AUDIO lines while a take records
   uint32_t streamRate;                      // --stream-rate: 16000 (default) or 24000
   bool speechEvents;                        // --speech-events: SPEECH lines
+  TakeFormatChoice format;                  // --format and --bitrate; WAV unless given
   bool listDevices;
   bool showVersion;
   bool showHelp;
@@ -55,3 +57,6 @@ bool ParseSeconds(const char* text, double& seconds);
 
 // Whole milliseconds from 0 to 5000: digits only.
 bool ParsePrerollMs(const char* text, uint32_t& ms);
+
+// Whole kbit/s from 6 to 256: digits only.
+bool ParseBitrateKbps(const char* text, uint32_t& kbps);

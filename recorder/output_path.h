@@ -23,10 +23,9 @@ bool FindOutputFile(int argc, char** argv, int index, OutputPath& path);
 // Returns false when it is empty.
 bool OutputPathFromText(const std::string& text, OutputPath& path);
 
-// Opens the encoder on the path through `files` (a path too long for the classic calls is
-// opened in its extended-length form); returns the library's result.
-ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
-                            const ma_encoder_config& config, ma_encoder& encoder);
+// Creates the file on the path for writing through `files` (a path too long for the classic
+// calls is opened in its extended-length form); returns the library's result.
+ma_result OpenOutputFile(const OutputPath& path, LiveHeaderFiles& files, ma_vfs_file& file);
 
 // Deletes the output file through the same form of the path that opened it. Returns 0 when
 // the file is gone (a file that was already missing included), else the system's error

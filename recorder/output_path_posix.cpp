@@ -14,9 +14,8 @@ bool OutputPathFromText(const std::string& text, OutputPath& path) {
   return !path.forParent.empty();
 }
 
-ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
-                            const ma_encoder_config& config, ma_encoder& encoder) {
-  return ma_encoder_init_vfs(&files, path.forParent.c_str(), &config, &encoder);
+ma_result OpenOutputFile(const OutputPath& path, LiveHeaderFiles& files, ma_vfs_file& file) {
+  return ma_vfs_open(&files, path.forParent.c_str(), MA_OPEN_MODE_WRITE, &file);
 }
 
 int RemoveOutputFile(const OutputPath& path) {

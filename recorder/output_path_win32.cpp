@@ -48,12 +48,11 @@ static std::wstring LongForm(const std::wstring& path) {
 // The path as given first, so that every path that opened before opens, and fails, as it
 // did; past MAX_PATH the extended-length form after that. A failure reports the first
 // result: nothing was opened, so there is nothing to release.
-ma_result OpenOutputEncoder(const OutputPath& path, LiveHeaderFiles& files,
-                            const ma_encoder_config& config, ma_encoder& encoder) {
-  const ma_result result = ma_encoder_init_vfs_w(&files, path.wide.c_str(), &config, &encoder);
+ma_result OpenOutputFile(const OutputPath& path, LiveHeaderFiles& files, ma_vfs_file& file) {
+  const ma_result result = ma_vfs_open_w(&files, path.wide.c_str(), MA_OPEN_MODE_WRITE, &file);
   const std::wstring longForm = result == MA_SUCCESS ? std::wstring() : LongForm(path.wide);
   if (longForm.empty() ||
-      ma_encoder_init_vfs_w(&files, longForm.c_str(), &config, &encoder) != MA_SUCCESS) {
+      ma_vfs_open_w(&files, longForm.c_str(), MA_OPEN_MODE_WRITE, &file) != MA_SUCCESS) {
     return result;
   }
   return MA_SUCCESS;

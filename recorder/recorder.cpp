@@ -357,7 +357,7 @@ static std::string WithResult(const char* text, int result) {
 static int OpenTakeFile(Session& session, Take& take) {
   InitLiveHeaderFiles(take.files, session.calls->files);
   const ma_result result =
-      OpenRecordingFile(take.path, take.files, MakeEncoderConfig(), take.encoder);
+      OpenRecordingFile(take.path, take.files, session.line->format, take.encoder);
   return result == MA_SUCCESS ? 0
                               : FailTake(session, WithResult("encoder init failed: ", result), 3);
 }

@@ -5,10 +5,12 @@
 
 #include <miniaudio.h>
 
-// Owns the WAV encoder; close() (also run by the destructor) uninitialises it once, which
-// writes the final sizes into the header and closes the file.
+#include "capture/take_encoder.h"
+
+// Owns the take's encoder; close() (also run by the destructor) finishes it once, which
+// writes the final header fields, flushes the file to its device and closes it.
 struct ScopedEncoder {
-  ma_encoder encoder;
+  TakeEncoder encoder;
   bool initialised;
 
   ScopedEncoder() : initialised(false) {
@@ -22,7 +24,7 @@ struct ScopedEncoder {
 
   void close() {
     if (initialised) {
-      ma_encoder_uninit(&encoder);
+      FinishTakeEncoder(encoder);
       initialised = false;
     }
   }

@@ -19,6 +19,8 @@ packages=(
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng
   dpkg-dev file lintian nodejs python3-jsonschema
   nlohmann-json3-dev
+  libflac-dev libopus-dev libogg-dev
+  flac opus-tools ffmpeg libsox-fmt-all autoconf automake libtool
   mypy python3-build python3-setuptools python3-venv
 )
 
@@ -51,7 +53,7 @@ add_trixie_source() {
 # when the lock file changes.
 node_dev_tools() {
   local folder lock stamp
-  folder="$(cd "$(dirname "$0")/.." && pwd)/packages/node"
+  folder="$(cd "$here/.." && pwd)/packages/node"
   lock=$(sha256sum "$folder/package-lock.json" | cut -d' ' -f1)
   stamp="$folder/node_modules/.orlenda-lock"
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$lock" ]; then
@@ -61,12 +63,30 @@ node_dev_tools() {
   echo "$lock" >"$folder/node_modules/.orlenda-lock"
 }
 
+# The Windows build's codecs are cross-built from Debian's own source packages.
+add_source_entry() {
+  local list=/etc/apt/sources.list.d/orlenda-bookworm-src.sources
+  local mirror
+  mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
+  if [ ! -f "$list" ]; then
+    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$mirror" | $SUDO tee "$list" >/dev/null
+    return 0
+  fi
+  return 1
+}
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 need=$(missing "${packages[@]}" libminiaudio-dev)
 # Debian's nodejs comes without npm; a Node from elsewhere may bring its own.
 command -v npm >/dev/null || need="$need npm"
-if [ -z "$need" ]; then
+fresh_source=0
+add_source_entry && fresh_source=1
+if [ -z "$need" ] && [ "$fresh_source" = 0 ]; then
+  echo "bootstrap: every package is installed"
+  "$here/mingw-codecs.sh"
   node_dev_tools
-  echo "bootstrap: everything is installed"
   exit 0
 fi
 
@@ -84,5 +104,6 @@ fi
 if [ -n "$(missing libminiaudio-dev)" ]; then
   $SUDO apt-get install -y --no-install-recommends -t trixie libminiaudio-dev
 fi
+"$here/mingw-codecs.sh"
 node_dev_tools
 echo "bootstrap: done"

@@ -40,14 +40,17 @@ uint16_t ReadU16(const std::vector<unsigned char>& b, size_t at) {
 // the device stand-in whose user data is the bridge.
 struct Capture {
   LiveHeaderFiles files;
-  ma_encoder encoder;
+  TakeEncoder encoder;
   CaptureBridge bridge;
   ma_device device;
   uint64_t at;
   explicit Capture(const std::string& path, uint64_t maxFrames = 0) {
     InitLiveHeaderFiles(files, SystemFiles());
-    const ma_encoder_config config = MakeEncoderConfig();
-    EXPECT_EQ(ma_encoder_init_vfs(&files, path.c_str(), &config, &encoder), MA_SUCCESS);
+    ma_vfs_file file = nullptr;
+    EXPECT_EQ(ma_vfs_open(&files, path.c_str(), MA_OPEN_MODE_WRITE, &file), MA_SUCCESS);
+    EXPECT_EQ(StartTakeEncoder(encoder, TakeFormatChoice{TakeFormat::Wav, kDefaultOpusKbps}, &files,
+                               file),
+              MA_SUCCESS);
     AllocateCaptureRing(bridge.ring, 16000);
     InitCaptureBridge(bridge, &encoder, maxFrames);
     at = BeginRingTake(bridge.ring, 0, 0);
@@ -77,7 +80,7 @@ TEST(Capture, DeviceConfigFollowsTheOpenedEncoder) {
   EXPECT_EQ(config.dataCallback, &OnCaptureFrames);
   EXPECT_EQ(config.pUserData, &c.bridge);
   EXPECT_EQ(config.notificationCallback, &OnCaptureNotification);
-  ma_encoder_uninit(&c.encoder);
+  FinishTakeEncoder(c.encoder);
 }
 
 TEST(Capture, BlocksReachTheFileInOrderAndTheHeaderGetsTheirSizes) {
@@ -98,7 +101,7 @@ TEST(Capture, BlocksReachTheFileInOrderAndTheHeaderGetsTheirSizes) {
   // Held with no sharing while recording: nobody else can open it.
   EXPECT_FALSE(std::ifstream(file.path, std::ios::binary).is_open());
 #endif
-  ma_encoder_uninit(&c.encoder);
+  FinishTakeEncoder(c.encoder);
 
   const std::vector<unsigned char> wav = file.Read();
   const uint32_t dataBytes = 3 * frames * 2;
@@ -146,7 +149,7 @@ TEST(Capture, CallsWithoutSamplesOrEncoderWriteNothing) {
   EXPECT_EQ(c.bridge.pendingLevel.load(), 77);
   EXPECT_EQ(c.bridge.framesCaptured.load(), 4u) << "the device is alive all the same";
 
-  ma_encoder_uninit(&c.encoder);
+  FinishTakeEncoder(c.encoder);
   const std::vector<unsigned char> wav = file.Read();
   ASSERT_EQ(wav.size(), 44u);
   EXPECT_EQ(ReadU32(wav, 4), 36u);
@@ -165,7 +168,7 @@ TEST(Capture, PausedBlocksAndBlocksPastTheLimitNeverReachTheFile) {
   EXPECT_EQ(c.bridge.take.frames, 500u);
   EXPECT_EQ(c.bridge.progress.frames.load(), 500u);
   EXPECT_EQ(c.bridge.take.peakMagnitude, 300) << "the fourth block came after the limit";
-  ma_encoder_uninit(&c.encoder);
+  FinishTakeEncoder(c.encoder);
   const std::vector<unsigned char> wav = file.Read();
   ASSERT_EQ(wav.size(), 44u + 500 * 2);
   EXPECT_EQ(static_cast<int16_t>(ReadU16(wav, 44 + 399 * 2)), 100);
@@ -187,7 +190,7 @@ TEST(Capture, OnlyAMoveToAnotherDeviceIsNoted) {
   const ma_device_notification moved = {&c.device, ma_device_notification_type_rerouted, {}};
   OnCaptureNotification(&moved);
   EXPECT_TRUE(c.bridge.rerouted.load());
-  ma_encoder_uninit(&c.encoder);
+  FinishTakeEncoder(c.encoder);
 }
 
 TEST(Capture, AnExistingFileIsOverwrittenFromTheStart) {
@@ -197,7 +200,7 @@ TEST(Capture, AnExistingFileIsOverwrittenFromTheStart) {
     old << std::string(5000, 'z');
   }
   Capture c(file.path);
-  ma_encoder_uninit(&c.encoder);
+  FinishTakeEncoder(c.encoder);
   EXPECT_EQ(file.Read().size(), 44u);
 }
 

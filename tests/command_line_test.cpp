@@ -128,6 +128,17 @@ TEST(ParseCommandLine, InvalidValues) {
       {"protocol 1 has no speech events",
        {"--protocol", "1", "--output", "a.wav", "--speech-events"},
        "--protocol"},
+      {"an unknown format", {"--output", "a.mp3", "--format", "mp3"}, "--format"},
+      {"the format in capitals", {"--output", "a.flac", "--format", "FLAC"}, "--format"},
+      {"an empty format", {"--output", "a.wav", "--format", ""}, "--format"},
+      {"the lowest bit rate", {"--output", "a.ogg", "--bitrate", "6"}, ""},
+      {"the highest bit rate", {"--output", "a.ogg", "--bitrate", "256"}, ""},
+      {"a bit rate below six", {"--output", "a.ogg", "--bitrate", "5"}, "--bitrate"},
+      {"a bit rate past 256", {"--output", "a.ogg", "--bitrate", "257"}, "--bitrate"},
+      {"a bit rate in bits per second", {"--output", "a.ogg", "--bitrate", "24000"}, "--bitrate"},
+      {"a bit rate with a unit", {"--output", "a.ogg", "--bitrate", "24k"}, "--bitrate"},
+      {"a bit rate at the end", {"--output", "a.ogg", "--bitrate"}, "--bitrate"},
+      {"protocol 1 has one format", {"--protocol", "1", "--format", "wav"}, "--protocol"},
   };
   for (const ValueCase& c : cases) {
     CommandLine line;
@@ -172,6 +183,8 @@ TEST(ParseCommandLine, OnlyOutputKeepsEveryDefault) {
   EXPECT_DOUBLE_EQ(line.releaseAfterSeconds, 120.0);
   EXPECT_FALSE(line.stream || line.speechEvents);
   EXPECT_EQ(line.streamRate, 16000u);
+  EXPECT_EQ(line.format.format, TakeFormat::Wav);
+  EXPECT_EQ(line.format.opusKbps, 24u);
 }
 
 TEST(ParseCommandLine, TakesTheStreamOptions) {
@@ -183,6 +196,33 @@ TEST(ParseCommandLine, TakesTheStreamOptions) {
   EXPECT_TRUE(line.stream && line.speechEvents);
   EXPECT_EQ(line.streamRate, 24000u);
   EXPECT_EQ(line.protocol, 2);
+}
+
+struct FormatCase {
+  std::vector<const char*> args;
+  TakeFormat format;
+  uint32_t kbps;
+};
+
+TEST(ParseCommandLine, TakesTheFormatAndBitRate) {
+  const FormatCase cases[] = {
+      {{"--format", "wav"}, TakeFormat::Wav, 24},
+      {{"--format", "flac"}, TakeFormat::Flac, 24},
+      {{"--format", "opus"}, TakeFormat::Opus, 24},
+      {{"--format", "opus", "--bitrate", "016"}, TakeFormat::Opus, 16},
+      {{"--bitrate", "64", "--format", "opus", "--format", "flac"}, TakeFormat::Flac, 64},
+  };
+  for (const FormatCase& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.push_back("--output");
+    args.push_back("a");
+    CommandLine line;
+    std::string badOption;
+    ASSERT_EQ(Parse(args, line, badOption), CommandLineResult::Record) << args[1];
+    EXPECT_EQ(line.format.format, c.format) << args[1];
+    EXPECT_EQ(line.format.opusKbps, c.kbps) << args[1];
+    EXPECT_EQ(line.protocol, 2) << "the format is an option of protocol 2";
+  }
 }
 
 TEST(ParseCommandLine, TakesTheSessionValues) {

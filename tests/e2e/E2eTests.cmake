@@ -108,6 +108,7 @@ if(ORLENDA_PACKAGE_TESTS)
     set_tests_properties(${platform}.e2e.package PROPERTIES FIXTURES_REQUIRED ${platform}.package)
   endforeach()
 endif()
+orlenda_e2e(formats SCRIPT formats_e2e.py PLATFORMS linux windows LOCKS audio)
 
 # The npm package and the Python wheel, made by the native build's packages target in a test
 # of their own, installed as an app installs them, and driven against the real recorder: the

@@ -86,6 +86,9 @@ class InvalidValues(unittest.TestCase):
             (["--output", path[:-4] + "\n.wav"], "--output",
              "a line feed would split the STOPPED line"),
             (["--output", path + "\r"], "--output", "so would a carriage return"),
+            (["--output", path, "--format", "mp3"], "--format", "an unknown format"),
+            (["--format", "opus", "--bitrate", "300", "--output", path], "--bitrate",
+             "an Opus bit rate past 256"),
         ]
         for args, option, reason in cases:
             with self.subTest(reason, args=args):

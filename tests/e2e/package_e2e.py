@@ -92,6 +92,9 @@ class DebianPackage(PackageTest):
         if OVERLAY_MODULE:  # the overlay's module's own libraries
             for library in ("libx11-6", "libharfbuzz0b", "libfribidi0"):
                 self.assertTrue([d for d in depends if d.startswith(library)], depends)
+        # The codecs, as Debian's shared libraries.
+        for codec in ("libflac12", "libopus0", "libogg0"):
+            self.assertTrue([d for d in depends if d.startswith(codec + " ")], depends)
 
     def test_lintian_finds_no_error(self):
         lintian = shutil.which("lintian")
@@ -146,7 +149,11 @@ class WindowsZip(PackageTest):
             files = sorted(n for n in z.namelist() if not n.endswith("/"))
             self.assertEqual(files, [self.TOP + name for name in (
                 "LICENSE", "README.md", "docs/overlay.png", "docs/protocol.schema.json",
+                "licenses/flac.txt", "licenses/libogg.txt", "licenses/opus.txt",
                 "orlenda-recorder.exe")])
+            for name in ("flac", "libogg", "opus"):
+                text = z.read(self.TOP + "licenses/%s.txt" % name)
+                self.assertIn(b"Redistributions in binary form must reproduce", text, name)
             for name in ("LICENSE", "README.md", "docs/overlay.png", "docs/protocol.schema.json"):
                 with self.subTest(name):
                     self.assertEqual(z.read(self.TOP + name), source(name))

@@ -19,7 +19,8 @@ static std::string ExpectedPath(const std::vector<std::string>& args, bool& valu
   static const char* const kValued[] = {
       "--device",   "--max-seconds",   "--stop-after-silence", "--overlay-monitor",
       "--title",    "--status",        "--paused-status",      "--protocol",
-      "--pre-roll", "--release-after", "--stream-rate"};
+      "--pre-roll", "--release-after", "--stream-rate",        "--format",
+      "--bitrate"};
   std::string path;
   bool found = false;
   valueMissing = false;
@@ -70,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(expected.find_first_of("\r\n") == std::string::npos,
                "a path that would split the STOPPED line passed");
     FUZZ_CHECK(line.protocol == 1 || line.protocol == 2, "a protocol this recorder lacks");
+    FUZZ_CHECK(line.format.opusKbps >= 6 && line.format.opusKbps <= 256,
+               "an Opus bit rate out of range");
   } else if (result == CommandLineResult::MissingPath) {
     FUZZ_CHECK(expected.empty(), "a path the rule finds was missed");
   } else if (result == CommandLineResult::InvalidValue) {
