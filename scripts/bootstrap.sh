@@ -21,6 +21,7 @@ packages=(
   nlohmann-json3-dev
   libflac-dev libopus-dev libogg-dev
   flac opus-tools ffmpeg libsox-fmt-all autoconf automake libtool
+  mypy python3-build python3-setuptools python3-venv
 )
 
 missing() {
@@ -47,6 +48,21 @@ add_trixie_source() {
   fi
 }
 
+# The npm package's development tools (TypeScript and Node's types, for the type check) from
+# the npm registry, exactly as packages/node/package-lock.json pins them; installed again only
+# when the lock file changes.
+node_dev_tools() {
+  local folder lock stamp
+  folder="$(cd "$here/.." && pwd)/packages/node"
+  lock=$(sha256sum "$folder/package-lock.json" | cut -d' ' -f1)
+  stamp="$folder/node_modules/.orlenda-lock"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$lock" ]; then
+    return
+  fi
+  (cd "$folder" && npm ci --no-audit --no-fund)
+  echo "$lock" >"$folder/node_modules/.orlenda-lock"
+}
+
 # The Windows build's codecs are cross-built from Debian's own source packages.
 add_source_entry() {
   local list=/etc/apt/sources.list.d/orlenda-bookworm-src.sources
@@ -63,11 +79,14 @@ add_source_entry() {
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 need=$(missing "${packages[@]}" libminiaudio-dev)
+# Debian's nodejs comes without npm; a Node from elsewhere may bring its own.
+command -v npm >/dev/null || need="$need npm"
 fresh_source=0
 add_source_entry && fresh_source=1
 if [ -z "$need" ] && [ "$fresh_source" = 0 ]; then
   echo "bootstrap: every package is installed"
   "$here/mingw-codecs.sh"
+  node_dev_tools
   exit 0
 fi
 
@@ -77,6 +96,7 @@ $SUDO apt-get update -o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled
   echo "bootstrap: apt-get update reported errors; trying the install anyway" >&2
 
 base_need=$(missing "${packages[@]}")
+command -v npm >/dev/null || base_need="$base_need npm"
 if [ -n "$base_need" ]; then
   # shellcheck disable=SC2086
   $SUDO apt-get install -y --no-install-recommends $base_need
@@ -85,4 +105,5 @@ if [ -n "$(missing libminiaudio-dev)" ]; then
   $SUDO apt-get install -y --no-install-recommends -t trixie libminiaudio-dev
 fi
 "$here/mingw-codecs.sh"
+node_dev_tools
 echo "bootstrap: done"

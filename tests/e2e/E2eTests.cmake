@@ -109,3 +109,29 @@ if(ORLENDA_PACKAGE_TESTS)
   endforeach()
 endif()
 orlenda_e2e(formats SCRIPT formats_e2e.py PLATFORMS linux windows LOCKS audio)
+
+# The npm package and the Python wheel, made by the native build's packages target in a test
+# of their own, installed as an app installs them, and driven against the real recorder: the
+# native one, and the Windows one under Wine through the same protocol tests.
+if(ORLENDA_PACKAGE_TESTS AND TARGET packages)
+  add_test(NAME linux.packages.build COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target packages)
+  # One build at a time in the native build folder: this target makes the .deb too.
+  set_tests_properties(linux.packages.build PROPERTIES FIXTURES_SETUP language-packages TIMEOUT 600
+    RESOURCE_LOCK native-build-folder)
+  if(TEST linux.package.build)
+    set_tests_properties(linux.package.build PROPERTIES RESOURCE_LOCK native-build-folder)
+  endif()
+  orlenda_e2e(packages-node SCRIPT ../packages/node_package_e2e.py PLATFORMS linux windows LOCKS audio)
+  orlenda_e2e(packages-python SCRIPT ../packages/python_package_e2e.py PLATFORMS linux windows LOCKS audio)
+  foreach(platform linux windows)
+    foreach(suite packages-node packages-python)
+      if(TEST ${platform}.e2e.${suite})
+        set_property(TEST ${platform}.e2e.${suite} APPEND PROPERTY ENVIRONMENT
+          "ORLENDA_NODE_PACKAGE=${ORLENDA_NODE_PACKAGE}" "ORLENDA_PYTHON_WHEEL=${ORLENDA_PYTHON_WHEEL}"
+          "ORLENDA_VERSION=${PROJECT_VERSION}" "ORLENDA_WINDOWS_EXE=${ORLENDA_WINDOWS_BUILD_DIR}/orlenda-recorder.exe"
+          "ORLENDA_SYSTEM_PYTHON=${ORLENDA_SYSTEM_PYTHON}")
+        set_tests_properties(${platform}.e2e.${suite} PROPERTIES FIXTURES_REQUIRED language-packages)
+      endif()
+    endforeach()
+  endforeach()
+endif()

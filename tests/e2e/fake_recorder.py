@@ -8,7 +8,8 @@ on its own: an overlay click with no display, or no answer at all.
 FAKE_SCRIPT (environment) says what it writes after READY and one LEVEL line:
   "ACTION STOP" / "ACTION CANCEL"  that action line, then it answers the first command
                                     as the recorder does (STOPPED PATH or CANCELLED);
-  "hang"                            nothing more: it never answers and must be killed.
+  "hang"                            nothing more: it never answers and must be killed;
+  "protocol 1"                      it answers --version as a recorder of protocol 1 does.
 Every line it reads goes to the file FAKE_LOG, one line each, as soon as it is read.
 """
 
@@ -19,6 +20,10 @@ import time
 
 def main():
     if "--version" in sys.argv:
+        if os.environ.get("FAKE_SCRIPT") == "protocol 1":
+            # A recorder of the original protocol knows no --version: it asks for a path.
+            sys.stderr.write("ERROR missing --output path\n")
+            sys.exit(2)
         print("orlenda-recorder 0.0.0 protocol 2")
         return
     path = sys.argv[sys.argv.index("--output") + 1]
