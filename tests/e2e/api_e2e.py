@@ -20,10 +20,12 @@ def project_version():
 
 
 def readme_options():
-    """Every option that the README's protocol section names."""
+    """Every option that the README's protocol section names: "For the parent" from its
+    command line on (the packages' part before it names the build tools' options)."""
     with open(os.path.join(ROOT, "README.md")) as f:
         text = f.read()
-    section = text.split("## For the parent: the protocol", 1)[1].split("\n## ", 1)[0]
+    parent = text.split("\n## For the parent\n", 1)[1].split("\n## ", 1)[0]
+    section = parent.split("\n### Command line\n", 1)[1]
     return sorted(set(re.findall(r"(?<![\w-])--[a-z]+(?:-[a-z]+)*", section)))
 
 
