@@ -18,7 +18,7 @@ struct TakeWriter {
   std::atomic<uint64_t> feeds{0};  // feeds finished
   std::mutex mutex;
   std::condition_variable changed;
-  bool threaded = false;  // false: the main thread feeds it
+  bool threaded = false;               // false: the main thread feeds it
   std::atomic<bool> finishing{false};  // the end of the take: the writer feeds the rest
   bool finished = false;
 };
