@@ -104,12 +104,17 @@ class DebianPackage(PackageTest):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotRegex(result.stdout, r"(?m)^E: ")
 
-    def test_the_installed_program_needs_no_cpp_runtime_and_records(self):
+    def installed_program(self):
+        """The package unpacked into a root of its own: (the program, its dynamic section)."""
         root = harness.temp_dir(self)
         subprocess.run(["dpkg", "-x", PACKAGE, root], check=True)
         exe = os.path.join(root, "usr", "bin", "orlenda-recorder")
         dynamic = subprocess.run(["readelf", "--dynamic", exe], capture_output=True, check=True,
                                  text=True).stdout
+        return exe, dynamic
+
+    def test_the_installed_program_needs_no_cpp_runtime_and_records(self):
+        exe, dynamic = self.installed_program()
         needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
         self.assertIn("libc.so.6", needed)
         runtime = {name for name in needed if name.startswith(("libstdc++", "libgcc_s"))}
@@ -119,11 +124,7 @@ class DebianPackage(PackageTest):
     @unittest.skipUnless(OVERLAY_MODULE and os.environ.get("DISPLAY"),
                          "needs the X11 overlay and a display")
     def test_the_installed_program_finds_its_overlay_module_and_loads_x_only_for_it(self):
-        root = harness.temp_dir(self)
-        subprocess.run(["dpkg", "-x", PACKAGE, root], check=True)
-        exe = os.path.join(root, "usr", "bin", "orlenda-recorder")
-        dynamic = subprocess.run(["readelf", "--dynamic", exe], capture_output=True, check=True,
-                                 text=True).stdout
+        exe, dynamic = self.installed_program()
         self.assertNotIn("libX11", dynamic, "the X libraries belong to the module alone")
         out = os.path.join(harness.temp_dir(self), "take.wav")
         rec = harness.Recorder(["--output", out], exe=exe, display=True)
