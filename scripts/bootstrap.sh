@@ -59,7 +59,14 @@ node_dev_tools() {
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$lock" ]; then
     return
   fi
-  (cd "$folder" && npm ci --no-audit --no-fund)
+  # A machine that cannot reach the registry (or does not trust the certificate it is shown)
+  # still builds and tests everything else; the declarations' type check then says it is
+  # skipped and why.
+  if ! (cd "$folder" && npm ci --no-audit --no-fund); then
+    echo "bootstrap: WARNING the npm registry could not be reached: TypeScript is not" \
+      "installed, and the type check of the npm package's declarations is skipped" >&2
+    return
+  fi
   echo "$lock" >"$folder/node_modules/.orlenda-lock"
 }
 

@@ -26,6 +26,9 @@ NODE = shutil.which("node") or shutil.which("nodejs")
 NPM = shutil.which("npm")
 TARBALL = os.environ.get("ORLENDA_NODE_PACKAGE", "")
 TSC = os.path.join(ROOT, "packages", "node", "node_modules", ".bin", "tsc")
+# The bootstrap's mark of a complete install of the lock file's development tools.
+DEV_TOOLS_INSTALLED = os.path.isfile(
+    os.path.join(ROOT, "packages", "node", "node_modules", ".orlenda-lock"))
 FAKE = os.path.join(HERE, os.pardir, "e2e", "fake_recorder.py")
 ENTRIES = ("app.mjs", "app.cjs")
 
@@ -130,6 +133,8 @@ class TheTarball(unittest.TestCase):
         self.assertEqual([name for name in modules if not name.startswith(".")], ["orlenda-recorder"])
 
     @unittest.skipIf(harness.ON_WINDOWS, "the types are the same for both builds")
+    @unittest.skipUnless(DEV_TOOLS_INSTALLED, "TypeScript is not installed: scripts/bootstrap.sh "
+                         "could not reach the npm registry (see its WARNING)")
     def test_an_app_using_every_type_compiles_with_tsc_strict(self):
         folder = Scratch.make()
         types = os.path.join(ROOT, "packages", "node", "node_modules", "@types")
