@@ -1,4 +1,5 @@
 #include "recorder/bounded_call.h"
+#include "recorder/platform.h"
 
 #include <condition_variable>
 #include <memory>
@@ -16,6 +17,7 @@ struct CallProgress {
 };
 
 void Run(std::shared_ptr<CallProgress> progress, void (*call)(void*), void* context) {
+  KeepStopSignalsFromThisThread();  // the main thread takes them
   call(context);
   {
     std::lock_guard<std::mutex> lock(progress->mutex);

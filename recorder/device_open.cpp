@@ -9,6 +9,7 @@
 #include "capture/capture_devices.h"
 #include "capture/device_choice.h"
 #include "capture/sound_server.h"
+#include "recorder/platform.h"
 
 struct DeviceOpening {
   // Given before the thread starts, and only read by it.
@@ -73,6 +74,7 @@ void ReleaseUnstarted(ma_device* device) {
 }
 
 void Open(std::shared_ptr<DeviceOpening> opening) {
+  KeepStopSignalsFromThisThread();  // the main thread takes them
   std::shared_ptr<CaptureContext> context;
   ma_device* device = nullptr;
   std::string foundId;

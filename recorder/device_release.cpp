@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "capture/capture_gate.h"
+#include "recorder/platform.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ std::atomic<int> gReleasesLeftBehind(0);
 // Runs on a thread of its own, which owns the device and its context from the start.
 void Release(std::shared_ptr<ReleaseProgress> progress, ma_device* device,
              std::shared_ptr<CaptureContext> context, ma_result (*stop)(ma_device*)) {
+  KeepStopSignalsFromThisThread();  // the main thread takes them
   stop(device);
   {
     std::lock_guard<std::mutex> lock(progress->mutex);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "recorder/output_queue.h"
+#include "recorder/platform.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ bool WriteNow(const std::string& text) {
 }
 
 void WriterLoop() {
+  KeepStopSignalsFromThisThread();
   std::unique_lock<std::mutex> lock(gMutex);
   for (;;) {
     gWake.wait(lock, [] { return !gQueue.empty() || gFinishing; });

@@ -23,6 +23,14 @@ long ReadStandardInput(char* buffer, size_t size);
 // SIGTERM and SIGHUP on POSIX; Ctrl-C, Ctrl-Break and closing the console on Windows.
 void InstallStopSignals();
 
+// POSIX: the calling thread no longer takes the stop signals, which then all go to the main
+// thread, whose ticks wake it at least every 50 ms. Every thread of the recorder's own calls
+// it first (the audio library's threads, started from the opening's, inherit it): a
+// sanitizer runtime holds a signal back until its thread next calls into it, and a thread
+// that waits without end or ends soon after would otherwise never run the handler. Nothing
+// on Windows.
+void KeepStopSignalsFromThisThread();
+
 // The shut-down has finished: a console-close handler, after which the system ends the
 // process, may return now.
 void SignalShutDownFinished();

@@ -15,6 +15,8 @@ void OpenMissingStandardStreams() {}
 
 void IgnoreWriteSignals() {}
 
+void KeepStopSignalsFromThisThread() {}
+
 long ReadStandardInput(char* buffer, size_t size) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) {

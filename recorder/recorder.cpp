@@ -300,6 +300,7 @@ static FirstFrames WaitForFirstFrames(Session& session, Take& take) {
 }
 
 static void ReadCommandsThenFinish(bool many) {
+  KeepStopSignalsFromThisThread();
   if (many) {
     ReadSessionCommands();
   } else {

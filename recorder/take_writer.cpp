@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "capture/capture.h"
+#include "recorder/platform.h"
 
 // Shared by the writer's thread and the main thread, which may give up on it.
 struct TakeWriter {
@@ -49,6 +50,7 @@ void WaitForBlock(TakeWriter& writer) {
 }
 
 void WriteTake(std::shared_ptr<TakeWriter> writer) {
+  KeepStopSignalsFromThisThread();  // the main thread takes them
   while (!writer->finishing.load()) {
     Feed(*writer);
     WaitForBlock(*writer);
