@@ -7,7 +7,9 @@
 #include "recorder/tick_wait.h"
 
 static std::mutex gQueueMutex;
-static std::vector<SessionCommand> gQueue;
+// Never destroyed: a reader thread that the run let go of may still post while the process
+// ends, and the exit must not free the queue under it.
+static std::vector<SessionCommand>& gQueue = *new std::vector<SessionCommand>();
 
 bool ParseSessionLine(const std::string& line, SessionCommand& command) {
   size_t length = line.size();
