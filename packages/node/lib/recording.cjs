@@ -17,6 +17,21 @@ const READY_TIMEOUT = 10000;
 const FINISH_TIMEOUT = 5000;
 
 const noop = () => {};
+
+// Gives `owner` its `ready` and `finished` promises and their settling functions. Awaited or
+// not, a failed start must not end the app as an unhandled rejection.
+function openReadyAndFinished(owner) {
+  owner.ready = new Promise((resolve, reject) => {
+    owner._resolveReady = resolve;
+    owner._rejectReady = reject;
+  });
+  owner.finished = new Promise((resolve, reject) => {
+    owner._resolveFinished = resolve;
+    owner._rejectFinished = reject;
+  });
+  owner.ready.catch(noop);
+  owner.finished.catch(noop);
+}
 const EVENTS = ['ready', 'level', 'device', 'action', 'paused', 'resumed', 'speech', 'audio',
   'warning', 'autostop', 'take'];
 
@@ -48,17 +63,7 @@ class Recording extends EventEmitter {
     this._take = null;
     this._pending = []; // commands written before the recorder runs
     this._send = null;
-    this.ready = new Promise((resolve, reject) => {
-      this._resolveReady = resolve;
-      this._rejectReady = reject;
-    });
-    this.finished = new Promise((resolve, reject) => {
-      this._resolveFinished = resolve;
-      this._rejectFinished = reject;
-    });
-    // Awaited or not, a failed start must not end the app as an unhandled rejection.
-    this.ready.catch(noop);
-    this.finished.catch(noop);
+    openReadyAndFinished(this);
   }
 
   // Keeps the audio (STOP); resolves with the file's path and the take's account.
@@ -340,4 +345,4 @@ function run(recording, executable, args, readyTimeout, finishTimeout, env) {
   recording._attach(send);
 }
 
-module.exports = { Recording, record, READY_TIMEOUT, FINISH_TIMEOUT };
+module.exports = { Recording, record, openReadyAndFinished, READY_TIMEOUT, FINISH_TIMEOUT };

@@ -9,7 +9,7 @@ const { RecorderError, exitError, takeNotStartedError } = require('./errors.cjs'
 const { eachLine, splitLine } = require('./lines.cjs');
 const { optionArguments, checkVersion, spawnOptions, PROTOCOL } = require('./command.cjs');
 const { guard } = require('./guard.cjs');
-const { Recording, READY_TIMEOUT, FINISH_TIMEOUT } = require('./recording.cjs');
+const { Recording, openReadyAndFinished, READY_TIMEOUT, FINISH_TIMEOUT } = require('./recording.cjs');
 
 const noop = () => {};
 const TAKE_WORDS = new Set([
@@ -50,16 +50,7 @@ class Session extends EventEmitter {
     this._closing = false;
     this._exited = false;
     this._exitError = null;
-    this.ready = new Promise((resolve, reject) => {
-      this._resolveReady = resolve;
-      this._rejectReady = reject;
-    });
-    this.finished = new Promise((resolve, reject) => {
-      this._resolveFinished = resolve;
-      this._rejectFinished = reject;
-    });
-    this.ready.catch(noop);
-    this.finished.catch(noop);
+    openReadyAndFinished(this);
     let args;
     try {
       args = ['--protocol', String(PROTOCOL), '--session'].concat(optionArguments(options));
