@@ -48,6 +48,12 @@ void FeedTakeAccount(TakeAccount& take, const int16_t* samples, uint32_t offered
   FeedSpeechDetector(take.speech, samples, count);
 }
 
+void KeepStoredFrames(TakeAccount& take, uint64_t stored) {
+  if (stored < take.frames) {
+    take.frames = stored;
+  }
+}
+
 uint32_t FramesWithinLimit(uint64_t framesInFile, uint64_t maxFrames, uint32_t count) {
   if (maxFrames == 0) {
     return count;

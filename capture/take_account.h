@@ -32,6 +32,10 @@ void ResetTakeAccount(TakeAccount& take);
 // it; only those are looked at.
 void FeedTakeAccount(TakeAccount& take, const int16_t* samples, uint32_t offered, uint32_t written);
 
+// The file is complete and `stored` of its frames decode (TakeEncoder::stored): a stream
+// cut short by a full disk holds fewer than were handed to it, and the take counts those.
+void KeepStoredFrames(TakeAccount& take, uint64_t stored);
+
 // How many of `count` new frames may still go into a file limited to `maxFrames` (0: none).
 uint32_t FramesWithinLimit(uint64_t framesInFile, uint64_t maxFrames, uint32_t count);
 

@@ -6,6 +6,7 @@ ma_result StartTakeEncoder(TakeEncoder& encoder, const TakeFormatChoice& choice,
   encoder.files = files;
   encoder.file = file;
   encoder.failed = false;
+  encoder.stored = 0;
   encoder.flac = nullptr;
   encoder.opus = nullptr;
   switch (choice.format) {

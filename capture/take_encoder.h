@@ -15,6 +15,9 @@ struct TakeEncoder {
   ma_vfs* files;
   ma_vfs_file file;  // open from a successful start to the finish
   bool failed;       // FLAC and Opus: a write fell short, so the stream ends there
+  // Frames whose coded data the file took whole, which a decoder gets back: behind the
+  // frames encoded by what the encoder still holds (a FLAC block, an Ogg page).
+  uint64_t stored;
   ma_encoder wav;
   void* flac;  // the FLAC__StreamEncoder, an unnamed struct in libFLAC's header
   void* opus;  // the Ogg Opus stream's own state

@@ -3,11 +3,15 @@
 #include "capture/take_encoder.h"
 
 static FLAC__StreamEncoderWriteStatus OnWrite(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
-                                              size_t bytes, uint32_t, uint32_t, void* context) {
-  // The library hands over each frame whole as soon as it is encoded.
-  return WriteStreamBytes(*static_cast<TakeEncoder*>(context), buffer, bytes)
-             ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
-             : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+                                              size_t bytes, uint32_t samples, uint32_t,
+                                              void* context) {
+  // The library hands over each frame whole as soon as it is encoded (metadata as 0 samples).
+  TakeEncoder& encoder = *static_cast<TakeEncoder*>(context);
+  if (!WriteStreamBytes(encoder, buffer, bytes)) {
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  }
+  encoder.stored += samples;
+  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
 // The seek and the tell let the library write the final STREAMINFO (total samples, MD5) at

@@ -19,6 +19,8 @@ static const int64_t kGranulePerSample = 3;
 // A page goes to the file at least this often (granule units): a file cut off at any
 // moment lacks at most that much audio and the frame being coded.
 static const int64_t kPageGranules = 24000;
+// The bit rate from which the encoder keeps the waveform rather than tuning for speech.
+static const uint32_t kAudioApplicationKbps = 64;
 
 struct OpusStream {
   OpusEncoder* encoder;
@@ -48,7 +50,15 @@ static bool WritePages(TakeEncoder& encoder, bool flush) {
     if (!WritePage(encoder, page)) {
       return false;
     }
-    stream.pageGranule = ogg_page_granulepos(&page);
+    const int64_t granule = ogg_page_granulepos(&page);
+    if (granule < 0) {
+      continue;  // no packet ends on this page
+    }
+    stream.pageGranule = granule;
+    // A decoder gives back the samples up to the page's granule position, less the pre-skip.
+    if (granule > stream.preskip) {
+      encoder.stored = static_cast<uint64_t>((granule - stream.preskip) / kGranulePerSample);
+    }
   }
   return !encoder.failed;
 }
@@ -122,14 +132,20 @@ static bool CodeFrame(TakeEncoder& encoder, bool last, int64_t endGranule) {
   if (!PutPacket(encoder, data, size, granule, last)) {
     return false;
   }
-  const bool due = granule - stream.pageGranule >= kPageGranules;
+  // The first audio page goes out with the first packet, so that a take cut off at any
+  // moment after its first 20 ms is a file that opens.
+  const bool due = stream.packets == 1 || granule - stream.pageGranule >= kPageGranules;
   return WritePages(encoder, due || last);
 }
 
 ma_result StartOpusStream(TakeEncoder& encoder, uint32_t kbps) {
   OpusStream* stream = new OpusStream();
   int error = OPUS_OK;
-  stream->encoder = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &error);
+  // VOIP shapes the noise for speech, which suits low rates but caps the fidelity (white
+  // noise: about 15 dB SNR even at 256 kbit/s, 27 dB in the audio application).
+  const int application =
+      kbps >= kAudioApplicationKbps ? OPUS_APPLICATION_AUDIO : OPUS_APPLICATION_VOIP;
+  stream->encoder = opus_encoder_create(16000, 1, application, &error);
   if (stream->encoder == nullptr) {
     delete stream;
     return error == OPUS_ALLOC_FAIL ? MA_OUT_OF_MEMORY : MA_ERROR;

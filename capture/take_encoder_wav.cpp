@@ -26,6 +26,7 @@ ma_result StartWavStream(TakeEncoder& encoder) {
 uint32_t WriteWavStream(TakeEncoder& encoder, const int16_t* samples, uint32_t frames) {
   ma_uint64 written = 0;
   ma_encoder_write_pcm_frames(&encoder.wav, samples, frames, &written);
+  encoder.stored += written;
   return static_cast<uint32_t>(written);
 }
 

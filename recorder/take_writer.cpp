@@ -40,6 +40,13 @@ void Feed(TakeWriter& writer) {
   writer.feeds.fetch_add(1, std::memory_order_release);
 }
 
+// The final sizes, the flush to the device and the close; the take then counts what the
+// file holds.
+void CompleteTakeFile(TakeWriter& writer) {
+  writer.encoder->close();
+  KeepStoredFrames(writer.bridge->take, writer.encoder->encoder.stored);
+}
+
 // Waits for the next block in the ring, or for the end of the take.
 void WaitForBlock(TakeWriter& writer) {
   CaptureRing& ring = writer.bridge->ring;
@@ -56,7 +63,7 @@ void WriteTake(std::shared_ptr<TakeWriter> writer) {
     WaitForBlock(*writer);
   }
   Feed(*writer);
-  writer->encoder->close();  // the final sizes, the flush to the device and the close
+  CompleteTakeFile(*writer);
   std::lock_guard<std::mutex> lock(writer->mutex);
   writer->finished = true;
   writer->changed.notify_all();
@@ -109,7 +116,7 @@ bool FinishTakeWriter(TakeWriter& writer, std::chrono::milliseconds wait, uint64
   if (!writer.threaded) {
     if (!writer.finished) {
       Feed(writer);
-      writer.encoder->close();
+      CompleteTakeFile(writer);
       writer.finished = true;
     }
     at = writer.at;

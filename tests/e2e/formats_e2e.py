@@ -48,10 +48,33 @@ def flac_samples(path, through_errors=False):
                            "--sign=signed", *extra, path)[1])
 
 
-def opusdec_samples(path):
-    """The file decoded by opus-tools at 48 kHz, with its pre-skip and end trimmed."""
-    return samples_of(tool("opusdec", "--quiet", "--rate", "48000", "--force-wav", path,
+def opusdec_samples(path, rate=48000):
+    """The file decoded by opus-tools at `rate`, with its pre-skip and end trimmed."""
+    return samples_of(tool("opusdec", "--quiet", "--rate", str(rate), "--force-wav", path,
                            "-")[1][44:])
+
+
+def decodable_samples(path):
+    """What ffmpeg gets back from the file at 16 kHz, however it ends: the samples before the
+    first frame or page that does not decode."""
+    return samples_of(tool("ffmpeg", "-v", "quiet", "-i", path, "-f", "s16le", "-ac", "1",
+                           "-ar", str(RATE), "-", ok=False)[1])
+
+
+def snr_db(reference, decoded, most_lag=64):
+    """The signal-to-noise ratio of `decoded` against `reference`, at the lag (within
+    `most_lag` samples either way) where they agree best, over the middle of the take."""
+    part = reference[RATE // 4:len(reference) - RATE // 4]
+    power = sum(s * s for s in part)
+    best = None
+    for lag in range(-most_lag, most_lag + 1):
+        start = RATE // 4 + lag
+        if start < 0 or start + len(part) > len(decoded):
+            continue
+        other = decoded[start:start + len(part)]
+        noise = sum((a - b) * (a - b) for a, b in zip(part, other))
+        best = noise if best is None else min(best, noise)
+    return 10 * math.log10(power / max(best, 1))
 
 
 def ffprobe_seconds(path):
@@ -197,6 +220,35 @@ class Killed(unittest.TestCase):
 
 
 class FullDisk(unittest.TestCase):
+    def test_take_counts_only_the_audio_that_reached_the_disk(self):
+        # 4 KB left: a FLAC frame or an Ogg page that did not fit whole decodes to nothing,
+        # so TAKE leaves out what the encoder held when the disk filled.
+        for name, fmt in (("take.wav", "wav"), ("take.flac", "flac"), ("take.ogg", "opus")):
+            with self.subTest(fmt):
+                folder = small_tmpfs(self, "256k")
+                filler = os.path.join(folder, "filler")
+                fill(folder)
+                os.truncate(filler, os.path.getsize(filler) - 4096)
+                out = os.path.join(folder, name)
+                noise = harness.play_noise(20)
+                self.addCleanup(harness.stop_sound, noise)
+                rec = harness.Recorder(["--output", harness.program_path(out), "--format", fmt,
+                                        "--no-overlay"])
+                self.addCleanup(rec.kill)
+                self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+                time.sleep(3)  # the 4 KB fill within 1.5 s in every format
+                rec.send(b"STOP\n")
+                code, stdout, stderr = rec.finish()
+                self.assertEqual(code, 0, stderr)
+                self.assertIn(WRITE_FAILED + EOL, stderr)
+                seconds = take_of(stdout)["seconds"]
+                decoded = len(decodable_samples(out))
+                print("%s: TAKE %.3f s, %.3f s decode" % (fmt, seconds, decoded / RATE),
+                      file=sys.stderr)
+                self.assertAlmostEqual(seconds * RATE, decoded, delta=RATE * 0.01,
+                                       msg="TAKE says %.3f s, %d samples decode"
+                                       % (seconds, decoded))
+
     def test_a_disk_that_fills_mid_take_leaves_a_file_that_decodes(self):
         for name, fmt, room in (("take.flac", "flac", 24000), ("take.ogg", "opus", 8000)):
             with self.subTest(fmt):
@@ -234,6 +286,106 @@ class FullDisk(unittest.TestCase):
                 self.assertEqual((code, stdout), (3, b""))
                 self.assertEqual(stderr, b"ERROR encoder init failed: -18" + EOL)
                 self.assertFalse(os.path.exists(out))
+
+
+class KilledEarly(unittest.TestCase):
+    def test_a_take_killed_in_its_first_half_second_opens(self):
+        # Before the first regular page (half a second) an Ogg Opus file must already hold an
+        # audio page: a file of headers alone is refused, where a WAV or FLAC opens as empty.
+        for name, fmt in (("take.wav", "wav"), ("take.flac", "flac"), ("take.ogg", "opus")):
+            for delay in (0.1, 0.26):
+                with self.subTest(fmt=fmt, delay=delay):
+                    out = os.path.join(harness.temp_dir(self), name)
+                    rec = harness.Recorder(["--output", harness.program_path(out), "--format",
+                                            fmt, "--no-overlay"])
+                    self.addCleanup(rec.kill)
+                    self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+                    time.sleep(delay)
+                    rec.proc.kill()
+                    rec.proc.wait()
+                    time.sleep(0.2)
+                    code, _, err = tool("ffmpeg", "-v", "error", "-i", out, "-f", "s16le", "-",
+                                        ok=False)
+                    self.assertEqual(code, 0, "%d bytes: %s" % (os.path.getsize(out), err))
+                    if fmt == "opus":
+                        self.assertGreater(len(opusdec_samples(out)), 0)
+
+
+class OpusFidelity(unittest.TestCase):
+    def test_from_64_kbits_the_waveform_is_kept(self):
+        # The file against the samples it was made of (the AUDIO lines). Low rates are tuned
+        # for speech; from 64 kbit/s on the waveform itself is kept, as a rate that large is
+        # asked for.
+        cases = [  # (kbit/s, least SNR in dB for white noise)
+            (24, 1.5),  # tuned for speech, not the waveform
+            (64, 15.0),  # about 4 dB in the VOIP application, 20 in the audio one
+            (256, 22.0),  # about 15 dB, 27
+        ]
+        noise = harness.play_noise(30)
+        self.addCleanup(harness.stop_sound, noise)
+        folder = harness.temp_dir(self)
+        for kbps, least in cases:
+            with self.subTest(kbps=kbps):
+                out = os.path.join(folder, "take-%d.ogg" % kbps)
+                stdout, _ = record(self, out, ["--format", "opus", "--bitrate", str(kbps),
+                                               "--stream"], 2, tone=False)
+                captured = stream_e2e.joined(stream_e2e.audio_lines(harness.output_lines(stdout)))
+                decoded = opusdec_samples(out, RATE)
+                self.assertEqual(len(decoded), len(captured))
+                snr = snr_db(captured, decoded)
+                print("opus %d kbit/s: SNR %.1f dB" % (kbps, snr), file=sys.stderr)
+                self.assertGreaterEqual(snr, least)
+
+
+class NameAndFormat(unittest.TestCase):
+    def test_a_name_that_says_another_format_is_warned_of_before_ready(self):
+        # (arguments, file name, the WARNING's text or None)
+        cases = [
+            (["--format", "opus"], "x.wav", b"the file's name ends in .wav, but its format is opus"),
+            ([], "take.ogg", b"the file's name ends in .ogg, but its format is wav"),
+            (["--format", "flac"], "take.OPUS",
+             b"the file's name ends in .OPUS, but its format is flac"),
+            (["--format", "opus"], "take.oga", None),
+            (["--format", "flac"], "take.flac", None),
+            ([], "take.wav", None),
+            ([], "take.mp3", None),
+            (["--format", "opus"], "take", None),
+            (["--protocol", "1"], "take.ogg", None),  # no line that protocol 1 lacks
+        ]
+        folder = harness.temp_dir(self)
+        for args, name, warning in cases:
+            with self.subTest(args=args, name=name):
+                out = os.path.join(folder, name)
+                argv = args + ["--output", harness.program_path(out)]
+                if "--protocol" not in args:
+                    argv.append("--no-overlay")
+                code, both = harness.run_merged(argv, stdin=b"STOP\n")
+                self.assertEqual(code, 0, both)
+                lines = harness.output_lines(both)
+                warnings = [line for line in lines if b"the file's name ends in" in line]
+                if warning is None:
+                    self.assertEqual(warnings, [], lines)
+                    continue
+                self.assertEqual(warnings, [b"WARNING " + warning], lines)
+                self.assertLess(lines.index(warnings[0]), lines.index(b"READY"), lines)
+
+    def test_each_session_take_is_checked_by_its_own_name(self):
+        folder = harness.temp_dir(self)
+        names = ["a.ogg", "b.wav", "c.flac"]  # a WAV session: the first and the last say otherwise
+        script = b"".join(b"START " + harness.program_path(os.path.join(folder, name)).encode()
+                          + b"\nSTOP\n" for name in names) + b"QUIT\n"
+        code, both = harness.run_merged(["--session", "--no-overlay"], stdin=script)
+        self.assertEqual(code, 0, both)
+        lines = harness.output_lines(both)
+        readies = [at for at, line in enumerate(lines) if line == b"READY"]
+        self.assertEqual(len(readies), 3, lines)
+        warnings = [at for at, line in enumerate(lines) if b"the file's name ends in" in line]
+        self.assertEqual([lines[at] for at in warnings],
+                         [b"WARNING the file's name ends in .ogg, but its format is wav",
+                          b"WARNING the file's name ends in .flac, but its format is wav"])
+        # Each before its own take's READY, after the previous take's end.
+        self.assertLess(warnings[0], readies[0])
+        self.assertTrue(readies[1] < warnings[1] < readies[2], lines)
 
 
 class Session(unittest.TestCase):
