@@ -10,6 +10,8 @@ void AllocateCaptureRing(CaptureRing& ring, uint64_t capacity) {
   ring.readAt.store(0);
   ring.holding.store(true);
   ring.dropped.store(0);
+  ring.dropRuns.store(0);
+  ring.dropping = false;
 }
 
 // Copies `frames` samples to the frames from `first` on, wrapping at the end of the ring.
@@ -23,6 +25,7 @@ static void CopyIn(CaptureRing& ring, uint64_t first, const int16_t* samples, ui
 void WriteCaptureRing(CaptureRing& ring, const int16_t* samples, uint32_t frames) {
   const uint64_t written = ring.written.load(std::memory_order_relaxed);
   uint64_t count = frames;
+  bool dropping = false;
   if (ring.holding.load(std::memory_order_acquire)) {
     if (count > ring.capacity) {  // only the newest of a block larger than the ring
       samples += count - ring.capacity;
@@ -34,8 +37,13 @@ void WriteCaptureRing(CaptureRing& ring, const int16_t* samples, uint32_t frames
     if (count > room) {
       ring.dropped.fetch_add(count - room, std::memory_order_relaxed);
       count = room;
+      dropping = true;
+      if (!ring.dropping) {
+        ring.dropRuns.fetch_add(1, std::memory_order_relaxed);
+      }
     }
   }
+  ring.dropping = dropping;
   if (count == 0) {
     return;
   }

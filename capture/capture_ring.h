@@ -23,6 +23,8 @@ struct CaptureRing {
   std::atomic<uint64_t> readAt;          // the take's position: frames before it are done with
   std::atomic<bool> holding;             // armed: no take reads, the oldest frames give way
   std::atomic<uint64_t> dropped;         // frames a take lost because its reader fell behind
+  std::atomic<uint64_t> dropRuns;        // runs of such frames: each one a gap in the file
+  bool dropping;                         // the writer's own: its last block lost frames
   // Told of every block written, so that the take's reader wakes once a block, as the device
   // delivers, rather than on a clock of its own. The callback only notifies, never locks.
   std::mutex arrivalMutex;

@@ -14,6 +14,7 @@ const ProtocolEntry kItems[] = {
     {ProtocolItem::AutoStopLine, 2},  {ProtocolItem::PauseAnswers, 2},
     {ProtocolItem::PauseCommands, 2}, {ProtocolItem::SilenceWarning, 2},
     {ProtocolItem::AudioLines, 2},    {ProtocolItem::SpeechLines, 2},
+    {ProtocolItem::DropWarning, 2},   {ProtocolItem::NameWarning, 2},
 };
 
 // Set once at the start, before any thread that writes or reads lines exists.

@@ -21,6 +21,8 @@ enum class ProtocolItem {
   SilenceWarning,  // the digital-silence WARNING: advice, not a failure
   AudioLines,      // AUDIO {json}, with --stream
   SpeechLines,     // SPEECH {json}, with --speech-events
+  DropWarning,     // the WARNING of audio lost behind a writer that fell a whole ring behind
+  NameWarning,     // the WARNING of a file name whose extension says another format
 };
 
 // Whether `protocol` (1 .. kProtocolVersion) has `item`.

@@ -26,6 +26,7 @@
 #include "recorder/device_list.h"
 #include "recorder/device_open.h"
 #include "recorder/device_release.h"
+#include "recorder/name_format_check.h"
 #include "recorder/output_path.h"
 #include "recorder/output_writer.h"
 #include "recorder/parent_link.h"
@@ -33,6 +34,7 @@
 #include "recorder/platform.h"
 #include "recorder/protocol.h"
 #include "recorder/recording_file.h"
+#include "recorder/ring_drop_notice.h"
 #include "recorder/session_commands.h"
 #include "recorder/session_state.h"
 #include "recorder/scoped_audio.h"
@@ -119,6 +121,7 @@ struct Take {
   double noAudioAt;    // when the wait for its first audio gives up, the device's opening included
   AudioStream stream;  // --stream
   SpeechLines speech;  // --speech-events
+  RingDropNotice drops;
 };
 
 // What the end of the user's session (a logoff) finds: the file must be complete before the
@@ -247,6 +250,7 @@ static StopValue RunMainLoop(Session& session, Take& take) {
     FollowDevice(session.follow, SecondsNow());
     FeedTakeHereIfNeeded(*take.writer);
     ReportWriteFailureOnce(take.files);
+    ReportRingDropOnce(take.drops, bridge.ring);
     SendSpeechLines(take.speech, bridge.progress);  // the writer sends the AUDIO lines
     AnswerPauseCommands(bridge, take);
     if (WatchTake(*take.stop, bridge, take.watch)) {
@@ -359,8 +363,15 @@ static int OpenTakeFile(Session& session, Take& take) {
   InitLiveHeaderFiles(take.files, session.calls->files);
   const ma_result result =
       OpenRecordingFile(take.path, take.files, session.line->format, take.encoder);
-  return result == MA_SUCCESS ? 0
-                              : FailTake(session, WithResult("encoder init failed: ", result), 3);
+  if (result != MA_SUCCESS) {
+    return FailTake(session, WithResult("encoder init failed: ", result), 3);
+  }
+  // Each take's own name: a session's START paths may differ.
+  const std::string mismatch = NameFormatMismatch(take.path.forParent, session.line->format.format);
+  if (!mismatch.empty() && SpokenProtocolHas(ProtocolItem::NameWarning)) {
+    WriteWarningLine(mismatch.c_str());
+  }
+  return 0;
 }
 
 // Waits for the device's opening until `deadline` on the monotonic clock; a stop request (a
@@ -538,6 +549,7 @@ static void BeginTake(Session& session, Take& take) {
   take.at = BeginRingTake(session.bridge->ring, preroll, session.keptUpTo);
   take.prerollFrames = cold ? 0 : session.bridge->ring.written.load() - take.at;
   ResetWriteFailureNotice();
+  BeginRingDropNotice(take.drops, session.bridge->ring);
   CloseActionLines();  // no ACTION before this take's READY
   const CommandLine& line = *session.line;
   if (!BeginAudioStream(take.stream, line.stream && SpokenProtocolHas(ProtocolItem::AudioLines),
@@ -675,7 +687,8 @@ static void CloseTake(Session& session, Take& take, bool releaseDevice) {
   session.keptUpTo = take.at;  // a cancelled take's audio is no later take's pre-roll either
   session.follow.encoder = nullptr;
   session.follow.quiet = true;
-  const uint32_t gaps = static_cast<uint32_t>(session.follow.watch.deviceLosses);
+  const uint32_t gaps = static_cast<uint32_t>(session.follow.watch.deviceLosses) +
+                        RingDropGaps(take.drops, session.bridge->ring);
   if (take.reason == StopValue::Cancel) {
     EndAudioStream(take.stream);
     BeginSpeechLines(take.speech, false);
@@ -689,6 +702,7 @@ static void CloseTake(Session& session, Take& take, bool releaseDevice) {
   const uint64_t streamDropped = EndAudioStream(take.stream);
   EndSpeechLines(take.speech, session.bridge->progress, session.bridge->take.speech.lastEnd);
   ReportWriteFailureOnce(take.files);  // a failure in the last tick, the flush or the close
+  ReportRingDropOnce(take.drops, session.bridge->ring);
   if (take.watch.autoStop != AutoStop::None) {
     WriteAutoStop(AutoStopName(take.watch.autoStop));
   }

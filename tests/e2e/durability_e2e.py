@@ -4,6 +4,7 @@ start, names that only the wide-character calls get right, closed standard strea
 
 import ctypes
 import fcntl
+import json
 import os
 import resource
 import signal
@@ -239,6 +240,63 @@ class UnansweredDisk(unittest.TestCase):
         self.assertEqual(stderr, harness.WARNING + EOL + UNANSWERED + EOL)
         self.assertFalse(stdout.endswith(
             b"STOPPED " + harness.program_path(out).encode() + EOL), stdout[-80:])
+
+
+FELL_BEHIND = b"WARNING writing the recording fell behind; some audio is missing from the file"
+
+
+def drain_fifo(test, fd):
+    """Reads the FIFO (the test's non-blocking descriptor) until the test ends, as a disk that
+    answers again."""
+    done = threading.Event()
+
+    def read():
+        while not done.is_set():
+            try:
+                if not os.read(fd, 65536):
+                    time.sleep(0.01)
+            except BlockingIOError:
+                time.sleep(0.01)
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    test.addCleanup(reader.join)
+    test.addCleanup(done.set)
+
+
+class StalledDisk(unittest.TestCase):
+    """A disk that stalls for longer than the capture ring holds (10 s), then answers again:
+    the audio that found no room in the ring is a gap in the file, which TAKE counts and a
+    WARNING says once."""
+
+    def test_audio_lost_behind_a_stalled_disk_is_a_gap_and_said_once(self):
+        # (protocol, why); protocol 1 gets no line that it does not have.
+        for protocol, why in ((2, "TAKE counts the gap, the WARNING says it"),
+                              (None, "protocol 1: no new line")):
+            with self.subTest(why):
+                path, fd = stalled_file(self)
+                rec = harness.Recorder(["--output", harness.program_path(path)],
+                                       protocol=protocol)
+                self.addCleanup(rec.kill)
+                self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+                time.sleep(13)  # the ring's 10 s and then some
+                drain_fifo(self, fd)
+                time.sleep(2)  # the writer catches up
+                rec.send(b"STOP\n")
+                code, stdout, stderr = rec.finish()
+                self.assertEqual(code, 0, stderr)
+                lines = harness.output_lines(stdout)
+                self.assertTrue(lines[-1].startswith(b"STOPPED "), lines[-3:])
+                self.assertNotIn(MICROPHONE_LOST, stderr, "the microphone never stopped")
+                takes = [line for line in lines if line.startswith(b"TAKE ")]
+                if protocol is None:
+                    self.assertEqual(takes, [])
+                    self.assertNotIn(b"fell behind", stderr)
+                    continue
+                self.assertEqual(stderr.count(FELL_BEHIND + EOL), 1, stderr)
+                take = json.loads(takes[0][len(b"TAKE "):])
+                self.assertEqual(take["gaps"], 1, take)
+                self.assertLess(take["seconds"], 15 - 2, "the dropped audio is not in the file")
 
 
 class Signals(unittest.TestCase):
