@@ -288,6 +288,19 @@ class SpokenProtocol(unittest.TestCase):
                 if not cancelled:
                     harness.check_complete_wav(out)
 
+    def test_a_take_that_ends_before_its_first_tick_writes_no_level_line(self):
+        # The command waits on standard input before READY: the take ends at once, with
+        # READY and the final line alone.
+        for why, stdin, last in (("STOP", b"STOP\n", None), ("CANCEL", b"CANCEL\n", b"CANCELLED"),
+                                 ("the end of input", b"", None)):
+            with self.subTest(why):
+                out = os.path.join(harness.temp_dir(self), "take.wav")
+                code, stdout, _ = harness.run(["--output", harness.program_path(out)],
+                                              stdin=stdin, protocol=None)
+                self.assertEqual(code, 0)
+                self.assertEqual(harness.output_lines(stdout),
+                                 [b"READY", last or stopped_line(out)])
+
     def test_protocol_1_with_a_later_option_is_refused_before_any_file(self):
         out = os.path.join(harness.temp_dir(self), "take.wav")
         for args in (["--protocol", "1", "--device", "mic2.monitor"], ["--protocol", "3"],

@@ -73,6 +73,31 @@ def tone_frequency(samples, rate):
     return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
 
 
+def lag_at_24000(samples, streamed, most=24):
+    """How many 24 kHz frames `streamed` lies behind the 16 kHz `samples`, from the peak of
+    their cross-correlation (the file's samples interpolated to 24 kHz), to a tenth of a
+    frame."""
+    count = min(len(streamed), len(samples) * 3 // 2) - 2 * most - 2
+    reference = []
+    for n in range(count):
+        at = n * 2 / 3
+        whole = int(at)
+        part = at - whole
+        reference.append(samples[whole] * (1 - part) + samples[whole + 1] * part)
+    begin = 24000 // 4  # past the start, where the resampler has no history
+    scores = {}
+    for lag in range(-most, most + 1):
+        if begin + lag < 0:
+            continue
+        scores[lag] = sum(reference[n] * streamed[n + lag] for n in range(begin, count))
+    best = max(scores, key=scores.get)
+    left, right = scores.get(best - 1), scores.get(best + 1)
+    if left is None or right is None:
+        return float(best)
+    bend = left - 2 * scores[best] + right
+    return best + (0.5 * (left - right) / bend if bend else 0.0)
+
+
 class Stream(unittest.TestCase):
     def start(self, args=()):
         self.out = os.path.join(harness.temp_dir(self), "take.wav")
@@ -176,6 +201,18 @@ class Stream(unittest.TestCase):
         # would sway a peak, which the resampler's filter smooths).
         self.assertAlmostEqual(tone_rms(streamed, 24000) / tone_rms(samples, RATE), 1.0,
                                delta=0.05)
+
+    def test_at_24000_the_stream_lies_about_2_frames_behind_the_file(self):
+        # Noise, whose cross-correlation has one sharp peak: the lag that the README states.
+        noise = harness.play_noise(6)
+        self.addCleanup(harness.stop_sound, noise)
+        rec = self.start(["--stream", "--stream-rate", "24000"])
+        self.grow(2.0)
+        lines = self.stop(rec)
+        samples = harness.check_complete_wav(self.out)
+        lag = lag_at_24000(samples, joined(audio_lines(lines)))
+        print("the 24 kHz stream lies %.1f frames behind the file" % lag, file=sys.stderr)
+        self.assertAlmostEqual(lag, 2.4, delta=0.5)  # 2.4 natively and under Wine
 
     def test_an_invalid_stream_rate_is_refused(self):
         for value in ("8000", "48000", "16k", ""):
