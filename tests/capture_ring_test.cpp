@@ -90,6 +90,23 @@ TEST(CaptureRing, ATakeThatFallsBehindLosesTheNewestFramesNotTheOnesItWillRead) 
   }
 }
 
+TEST(CaptureRing, EachStretchOfDroppedBlocksIsOneGap) {
+  CaptureRing ring;
+  AllocateCaptureRing(ring, 100);
+  uint64_t next = 0;
+  uint64_t at = BeginRingTake(ring, 0, 0);
+  Write(ring, next, 90);
+  Write(ring, next, 20);  // 10 fit
+  Write(ring, next, 20);  // none: the same stretch
+  EXPECT_EQ(ring.dropRuns.load(), 1u);
+  ReadAll(ring, at, 16);
+  Write(ring, next, 20);  // room again
+  EXPECT_EQ(ring.dropRuns.load(), 1u);
+  Write(ring, next, 90);  // 80 fit: a second stretch
+  EXPECT_EQ(ring.dropRuns.load(), 2u);
+  EXPECT_EQ(ring.dropped.load(), 10u + 20u + 10u);
+}
+
 TEST(CaptureRing, AfterTheTakeTheRingKeepsTheLatestFramesAgain) {
   CaptureRing ring;
   AllocateCaptureRing(ring, 100);
