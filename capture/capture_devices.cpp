@@ -84,3 +84,13 @@ bool DescribeCaptureDevice(ma_device& device, CaptureDeviceEntry& entry) {
   entry = EntryOf(device.pContext->backend, info);
   return true;
 }
+
+bool DescribeContextCaptureDevice(ma_context& context, const ma_device_id* id,
+                                  CaptureDeviceEntry& entry) {
+  ma_device_info info;
+  if (ma_context_get_device_info(&context, ma_device_type_capture, id, &info) != MA_SUCCESS) {
+    return false;
+  }
+  entry = EntryOf(context.backend, info);
+  return true;
+}

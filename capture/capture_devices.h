@@ -22,3 +22,9 @@ ma_result ListContextCaptureDevices(ma_context& context, std::vector<CaptureDevi
 // Which device `device` records from now: its id and name as the back-end reports them
 // (for the default device, the system's current default). False when it cannot say.
 bool DescribeCaptureDevice(ma_device& device, CaptureDeviceEntry& entry);
+
+// Which device the one opened in `context` by `id` (null: the default) records from now, as
+// DescribeCaptureDevice says it, without the device itself: for a thread that may outlive the
+// device. False when the back-end cannot say.
+bool DescribeContextCaptureDevice(ma_context& context, const ma_device_id* id,
+                                  CaptureDeviceEntry& entry);

@@ -1,17 +1,18 @@
 #include "recorder/device_follow.h"
 
-#include "capture/capture_devices.h"
 #include "capture/capture_gate.h"
+#include "recorder/device_description.h"
 #include "recorder/device_json.h"
 #include "recorder/device_release.h"
 #include "recorder/parent_link.h"
 
-// Writes the DEVICE line for the device that records now. A back-end that cannot say gives
-// empty fields rather than no line: the parent learns that recording goes on.
+// Writes the DEVICE line for the device that records now, as its opening or the last answer
+// after a move described it. A back-end that cannot say gives empty fields rather than no
+// line: the parent learns that recording goes on.
 static void ShowDevice(DeviceFollow& follow) {
   CaptureDeviceEntry entry = {"", "", false};
   if (follow.device->initialised) {
-    DescribeCaptureDevice(*follow.device->device, entry);
+    entry = follow.device->description;
   }
   entry.isDefault = false;
   follow.shown = entry;
@@ -26,6 +27,7 @@ static void BeginReopen(DeviceFollow& follow) {
   if ((follow.encoder != nullptr && !follow.encoder->initialised) || follow.opening) {
     return;  // a completed file takes no more audio; one opening at a time
   }
+  follow.describing.reset();  // about the device that goes
   if (follow.device->initialised) {
     follow.server = follow.device->context;
     ReleaseCaptureDevice(*follow.device, *follow.bridge, follow.calls->stopDevice);
@@ -84,11 +86,17 @@ WatchStep FollowDevice(DeviceFollow& follow, double now) {
       ShowDevice(follow);
       return step;
   }
-  // The system moved the stream (a new default): say so when the device is another one.
+  // The system moved the stream (a new default): say so when the device is another one. The
+  // back-end is asked on a thread of its own; its answer is looked at in the ticks after.
   if (follow.bridge->rerouted.exchange(false) && follow.device->initialised) {
-    CaptureDeviceEntry entry = {"", "", false};
-    if (DescribeCaptureDevice(*follow.device->device, entry) &&
-        (entry.id != follow.shown.id || entry.name != follow.shown.name)) {
+    follow.describing = BeginDeviceDescription(*follow.device);
+  }
+  CaptureDeviceEntry entry = {"", "", false};
+  bool described = false;
+  if (follow.describing && DeviceDescriptionDone(*follow.describing, entry, described)) {
+    follow.describing.reset();
+    if (described && (entry.id != follow.shown.id || entry.name != follow.shown.name)) {
+      follow.device->description = entry;
       ShowDevice(follow);
     }
   }
@@ -96,6 +104,7 @@ WatchStep FollowDevice(DeviceFollow& follow, double now) {
 }
 
 void StopDeviceFollow(DeviceFollow& follow) {
+  follow.describing.reset();
   if (follow.opening) {
     AbandonDeviceOpening(*follow.opening);
     follow.opening.reset();

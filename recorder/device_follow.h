@@ -8,6 +8,7 @@
 #include "capture/capture_bridge.h"
 #include "capture/device_choice.h"
 #include "capture/device_watch.h"
+#include "recorder/device_description.h"
 #include "recorder/device_open.h"
 #include "recorder/recorder.h"
 #include "recorder/scoped_audio.h"
@@ -22,9 +23,10 @@ struct DeviceFollow {
   const ScopedEncoder* encoder;  // a device is opened again only while it is open; null armed
   bool quiet;                    // armed: the device that records is noted, not written
   CaptureBridge* bridge;
-  DeviceWatch watch;                       // watch.deviceLosses: the gaps of the take
-  CaptureDeviceEntry shown;                // the device of the last DEVICE line
-  std::shared_ptr<DeviceOpening> opening;  // an opening under way, or none
+  DeviceWatch watch;                              // watch.deviceLosses: the gaps of the take
+  CaptureDeviceEntry shown;                       // the device of the last DEVICE line
+  std::shared_ptr<DeviceOpening> opening;         // an opening under way, or none
+  std::shared_ptr<DeviceDescription> describing;  // the question after a move, or none
   // The lost device's context: its sound server must answer before the next opening.
   std::shared_ptr<CaptureContext> server;
 };

@@ -25,6 +25,7 @@ struct DeviceOpening {
   std::string foundId;
   ma_device* device = nullptr;
   std::shared_ptr<CaptureContext> context;
+  CaptureDeviceEntry description = {"", "", false};
 };
 
 namespace {
@@ -79,6 +80,12 @@ void Open(std::shared_ptr<DeviceOpening> opening) {
   ma_device* device = nullptr;
   std::string foundId;
   const ma_result result = OpenInNewContext(*opening, context, device, foundId);
+  // Asked here, where a server that stops answering holds up no one.
+  CaptureDeviceEntry description = {"", "", false};
+  if (device != nullptr) {
+    DescribeCaptureDevice(*device, description);
+    description.isDefault = false;
+  }
   std::unique_lock<std::mutex> lock(opening->mutex);
   if (opening->abandoned) {
     lock.unlock();
@@ -90,6 +97,7 @@ void Open(std::shared_ptr<DeviceOpening> opening) {
   opening->foundId = foundId;
   opening->device = device;
   opening->context = context;
+  opening->description = description;
   opening->done = true;
 }
 
@@ -124,6 +132,7 @@ ma_result TakeOpenedDevice(DeviceOpening& opening, ScopedCaptureDevice& device,
   if (opening.result == MA_SUCCESS) {
     device.device = opening.device;
     device.context = opening.context;
+    device.description = opening.description;
     device.initialised = true;
     opening.device = nullptr;
     opening.context.reset();

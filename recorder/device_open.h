@@ -33,8 +33,8 @@ std::shared_ptr<DeviceOpening> BeginDeviceOpening(const CaptureCalls& calls,
 bool DeviceOpeningDone(DeviceOpening& opening);
 
 // The library's result of a finished opening. On success the empty `device` holds the new
-// device, initialised and not started, and `foundId` the id of the device that a non-empty
-// request named (empty when it named none and the default was opened).
+// device, initialised and not started, with its description, and `foundId` the id of the
+// device that a non-empty request named (empty when it named none and the default was opened).
 ma_result TakeOpenedDevice(DeviceOpening& opening, ScopedCaptureDevice& device,
                            std::string& foundId);
 

@@ -234,6 +234,17 @@ static void PumpSessionInputs(Session& session, Take& take) {
   }
 }
 
+// One look at the take's device. A session hears of a loss and a return, so that ARMED after
+// the take comes only once the microphone delivers.
+static void FollowTakeDevice(Session& session) {
+  const WatchStep watched = FollowDevice(session.follow, SecondsNow());
+  if (session.many && watched == WatchStep::Lost) {
+    AdvanceSession(session.state, SessionInput::Lost);
+  } else if (session.many && watched == WatchStep::Back) {
+    AdvanceSession(session.state, SessionInput::Delivering);
+  }
+}
+
 // Ticks until a command, a stop request or a limit sets a reason; returns it.
 static StopValue RunMainLoop(Session& session, Take& take) {
   CaptureBridge& bridge = *session.bridge;
@@ -247,7 +258,7 @@ static StopValue RunMainLoop(Session& session, Take& take) {
       return reason;
     }
     PumpWindowMessages();
-    FollowDevice(session.follow, SecondsNow());
+    FollowTakeDevice(session);
     FeedTakeHereIfNeeded(*take.writer);
     ReportWriteFailureOnce(take.files);
     ReportRingDropOnce(take.drops, bridge.ring);
@@ -278,13 +289,18 @@ const double kNoAudioSeconds = 5.0;
 // to the file as they come. A command or a stop request before them shortens the wait to at
 // most one more second: the first words may be on their way, so READY and the final line
 // come as they always did, but the request is honoured soon. A cancel whose wait ends
-// without frames is Cancelled.
+// without frames is Cancelled. A session's take that began while its microphone was lost
+// keeps trying to open one meanwhile, as the armed session did.
 static FirstFrames WaitForFirstFrames(Session& session, Take& take) {
   const uint64_t start = take.at;
   double deadline = take.noAudioAt;
   bool requestSeen = false;
+  const bool lost = session.many && session.follow.watch.lost;
   for (;;) {
     PumpSessionInputs(session, take);
+    if (lost) {
+      FollowTakeDevice(session);
+    }
     FeedTakeHereIfNeeded(*take.writer);
     if (TakeWriterPosition(*take.writer) > start) {
       return FirstFrames::Arrived;
@@ -657,6 +673,9 @@ static int RecordTake(Session& session, Take& take) {
   }
   take.reason = StopValue::Cancel;  // cancelled with no frames: no READY
   if (first == FirstFrames::Arrived) {
+    if (session.many) {
+      AdvanceSession(session.state, SessionInput::Delivering);
+    }
     WriteReady();
     OpenAudioLines(take.stream);  // the writer sends the audio from here on
     session.follow.encoder = &take.encoder;
@@ -725,8 +744,13 @@ static void ApplySessionStep(Session& session, const SessionStep& step, const st
 static void RunSessionTake(Session& session, const std::string& text, bool cold) {
   Take take;
   PrepareTake(session, take);
-  // A failure has written its WARNING and left no file.
-  bool opened = OutputPathFromText(text, take.path);
+  // A failure has written its WARNING and left no file. A line break in the path would end
+  // the STOPPED line inside it, as --output refuses too.
+  bool opened = text.find_first_of("\r\n") == std::string::npos;
+  if (!opened) {
+    FailTake(session, "invalid path", 2);
+  }
+  opened = opened && OutputPathFromText(text, take.path);
   opened = opened && OpenTakeFile(session, take) == 0 && take.encoder.initialised;
   if (opened && cold) {
     OpenSessionDevice(session, &take, take.noAudioAt);
@@ -781,6 +805,7 @@ static void WatchArmedDevice(Session& session, uint64_t& framesSeen) {
   const WatchStep watched = FollowDevice(session.follow, SecondsNow());
   if (watched == WatchStep::Lost) {
     AdvanceSession(session.state, SessionInput::Lost);
+    session.keptUpTo = session.bridge->ring.written.load();  // what came before is no pre-roll
   }
   const uint64_t frames = session.bridge->framesCaptured.load();
   if (frames != framesSeen && !session.follow.watch.lost) {

@@ -5,6 +5,7 @@
 
 #include <miniaudio.h>
 
+#include "capture/device_choice.h"
 #include "capture/take_encoder.h"
 
 // Owns the take's encoder; close() (also run by the destructor) finishes it once, which
@@ -56,9 +57,13 @@ struct CaptureContext {
 struct ScopedCaptureDevice {
   ma_device* device;                        // null when no device is open
   std::shared_ptr<CaptureContext> context;  // the context it was opened in
+  // Which device it records from, as the back-end said at the opening (empty fields when it
+  // could not say): the DEVICE line is written from it, never asked of a server that may
+  // have stopped answering.
+  CaptureDeviceEntry description;
   bool initialised;
 
-  ScopedCaptureDevice() : device(nullptr), initialised(false) {}
+  ScopedCaptureDevice() : device(nullptr), description{"", "", false}, initialised(false) {}
   ~ScopedCaptureDevice() {
     close();
   }
@@ -76,5 +81,6 @@ struct ScopedCaptureDevice {
     delete device;
     device = nullptr;
     context.reset();
+    description = CaptureDeviceEntry{"", "", false};
   }
 };

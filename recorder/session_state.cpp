@@ -6,6 +6,7 @@ SessionState StartSessionState() {
   state.coldTake = false;
   state.releaseAfterTake = false;
   state.quitAfterTake = false;
+  state.deviceLost = false;
   return state;
 }
 
@@ -14,7 +15,8 @@ static SessionStep NoStep() {
 }
 
 // The take is over, whether it ran or could not start: the device stays armed unless the
-// take was asked to release it, or began cold and never got going.
+// take was asked to release it, or began cold and never got going. ARMED says that the
+// microphone delivers: a lost one is waited for, and ARMED comes when it delivers again.
 static SessionStep AfterTake(SessionState& state, bool failed) {
   SessionStep step = NoStep();
   if (state.quitAfterTake) {
@@ -25,6 +27,8 @@ static SessionStep AfterTake(SessionState& state, bool failed) {
     step.closeDevice = true;
     step.writeReleased = true;
     state.phase = SessionPhase::Released;
+  } else if (state.deviceLost) {
+    state.phase = SessionPhase::Arming;
   } else {
     step.writeArmed = true;
     state.phase = SessionPhase::Armed;
@@ -53,12 +57,18 @@ static SessionStep WhileRecording(SessionState& state, SessionInput input) {
     case SessionInput::Arm:
       state.releaseAfterTake = false;  // the app changed its mind before the take ended
       break;
+    case SessionInput::Lost:
+      state.deviceLost = true;
+      break;
+    case SessionInput::Delivering:
+      state.deviceLost = false;
+      break;
     case SessionInput::TakeEnded:
       return AfterTake(state, false);
     case SessionInput::TakeFailed:
       return AfterTake(state, true);
     default:
-      break;  // a START during a take is ignored; device events are the take's
+      break;  // a START during a take is ignored
   }
   return step;
 }
@@ -81,11 +91,13 @@ SessionStep AdvanceSession(SessionState& state, SessionInput input) {
       step.openDevice = released;
       step.beginTake = true;
       state.coldTake = released;
+      state.deviceLost = state.deviceLost && !released;  // a device opened anew is not lost
       state.phase = SessionPhase::Recording;
       break;
     case SessionInput::Arm:
       if (released) {
         step.openDevice = true;
+        state.deviceLost = false;
         state.phase = SessionPhase::Arming;
       }
       break;
@@ -98,12 +110,16 @@ SessionStep AdvanceSession(SessionState& state, SessionInput input) {
       }
       break;
     case SessionInput::Delivering:
+      state.deviceLost = false;
       if (state.phase == SessionPhase::Arming) {
         step.writeArmed = true;
         state.phase = SessionPhase::Armed;
       }
       break;
     case SessionInput::Lost:
+      if (!released) {
+        state.deviceLost = true;
+      }
       if (state.phase == SessionPhase::Armed) {
         state.phase = SessionPhase::Arming;
       }

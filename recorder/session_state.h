@@ -20,8 +20,8 @@ enum class SessionInput {
   Release,     // RELEASE
   Arm,         // ARM
   Quit,        // QUIT, the end of input, a signal, a logoff
-  Delivering,  // the device delivers (again)
-  Lost,        // the device stopped delivering
+  Delivering,  // the device delivers (again), during a take too
+  Lost,        // the device stopped delivering, during a take too
   Idle,        // --release-after ran out while armed
   TakeEnded,   // the take wrote its final line
   TakeFailed,  // the take could not start; its WARNING is out
@@ -32,6 +32,7 @@ struct SessionState {
   bool coldTake;          // the take began with the device released
   bool releaseAfterTake;  // RELEASE came during the take
   bool quitAfterTake;     // the session ends with the take
+  bool deviceLost;        // the device stopped delivering and has not delivered since
 };
 
 // What the driver does for one input, in this order.

@@ -6,6 +6,7 @@ and a name that needs JSON escapes, and deaf.monitor, which delivers no frames a
 
 import json
 import os
+import queue
 import shutil
 import signal
 import subprocess
@@ -385,6 +386,172 @@ class LostDevice(unittest.TestCase):
                 self.assertTrue(
                     stdout.endswith(b"STOPPED " + harness.program_path(out).encode() + EOL))
                 self.assertGreater(len(harness.check_complete_wav(out)), 8000)
+
+
+ARMED = b"ARMED" + EOL
+NOT_STARTED = b"WARNING take not started: capture device delivered no audio" + EOL
+
+
+def armed_session(test, server):
+    """A session on the test's own server, armed, with a full pre-roll in its ring."""
+    rec = harness.Recorder(["--session", "--no-overlay"], env=server.env)
+    test.addCleanup(rec.kill)
+    test.assertEqual(rec.next_line(timeout=20), ARMED)
+    time.sleep(0.6)
+    return rec
+
+
+def lose(server, how):
+    """Takes the microphone away: the server killed, or frozen (it keeps its connections and
+    never answers)."""
+    if how == "killed":
+        server.stop_players()
+        server.kill()
+    else:
+        server.freeze()
+
+
+def bring_back(server, how, tone):
+    """The microphone delivers again, with `tone` playing."""
+    if how == "killed":
+        server.start()
+    else:
+        server.stop_players()
+        server.thaw()
+    server.play(tone, 0.5)
+
+
+def no_line_within(rec, seconds):
+    """True when stdout gives no line for `seconds`."""
+    try:
+        line = rec.next_line(timeout=seconds)
+    except queue.Empty:
+        return True
+    raise AssertionError("unexpected line %r" % line)
+
+
+def take_of(stdout):
+    takes = [line for line in harness.output_lines(stdout) if line.startswith(b"TAKE ")]
+    return json.loads(takes[-1][len(b"TAKE "):].decode())
+
+
+# Frozen only natively: under Wine a thread still inside Wine's PulseAudio driver faults when
+# the process's end takes the driver down (LostDevice).
+LOSSES = ("killed",) + (() if harness.ON_WINDOWS else ("frozen",))
+
+
+class SessionLoss(unittest.TestCase):
+    """A session whose microphone goes: every line it writes is true of the microphone."""
+
+    @unittest.skipIf(harness.ON_WINDOWS, "Wine's driver faults at the end behind a frozen server")
+    def test_a_server_frozen_at_start_holds_up_no_answer(self):
+        # (how the take is ended, the final line)
+        cases = [
+            (b"STOP\n", b"STOPPED "),
+            (b"CANCEL\n", b"CANCELLED"),
+            ("SIGINT", b"STOPPED "),
+            ("end of input", b"STOPPED "),
+        ]
+        folder = harness.temp_dir(self)
+        for number, (end, final) in enumerate(cases):
+            with self.subTest(end):
+                server = OwnSoundServer(self)
+                server.start()
+                server.play(DEFAULT_TONE, 0.5)
+                rec = armed_session(self, server)
+                out = os.path.join(folder, "take%d.wav" % number)
+                server.freeze()
+                rec.send(b"START " + harness.program_path(out).encode() + b"\n")
+                # The pre-roll is less than a second old: the take starts from it.
+                self.assertEqual(rec.next_line(), b"READY" + EOL)
+                self.assertRegex(rec.next_line(timeout=2).rstrip(EOL), harness.DEVICE)
+                time.sleep(2.0)  # the loss is noticed
+                started = time.monotonic()
+                if end == "SIGINT":
+                    rec.proc.send_signal(signal.SIGINT)
+                elif end == "end of input":
+                    rec.close_stdin()
+                else:
+                    rec.send(end)
+                rec.wait_for(final, timeout=5)
+                self.assertLess(time.monotonic() - started, 1.0, "the answer waited on the server")
+                if isinstance(end, bytes):
+                    self.assertTrue(no_line_within(rec, 0.5), "ARMED with the server frozen")
+                    rec.send(b"QUIT\n")
+                code, stdout, stderr = rec.finish()
+                server.thaw()
+                self.assertEqual(code, 0, stderr)
+                self.assertEqual(stderr.count(LOST + EOL), 1, stderr)
+                if final == b"STOPPED ":
+                    self.assertEqual(take_of(stdout)["gaps"], 1, stdout)
+                    harness.check_complete_wav(out)
+                else:
+                    self.assertFalse(os.path.exists(out))
+
+    def test_a_start_into_a_lost_microphone_waits_for_live_audio(self):
+        # (how the microphone goes, whether it is back within the wait for audio)
+        cases = [(how, back) for how in LOSSES for back in (False, True)]
+        folder = harness.temp_dir(self)
+        for number, (how, back) in enumerate(cases):
+            with self.subTest(how=how, back=back):
+                server = OwnSoundServer(self)
+                server.start()
+                server.play(DEFAULT_TONE, 0.5)
+                rec = armed_session(self, server)
+                out = os.path.join(folder, "take%d.wav" % number)
+                lose(server, how)
+                time.sleep(3.0)  # the loss is noticed, and reopening is being tried
+                rec.send(b"START " + harness.program_path(out).encode() + b"\n")
+                if back:
+                    time.sleep(1.0)
+                    bring_back(server, how, SECOND_TONE)
+                    self.assertEqual(rec.next_line(timeout=8), b"READY" + EOL)
+                    self.assertRegex(rec.next_line().rstrip(EOL), harness.DEVICE)
+                    self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 32000))
+                    rec.send(b"STOP\n")
+                    rec.wait_for(b"STOPPED ")
+                    self.assertEqual(rec.next_line(), ARMED)
+                else:
+                    # No READY, no ARMED: the WARNING after 5 s, and the wait goes on.
+                    self.assertTrue(no_line_within(rec, 7.0))
+                    self.assertFalse(os.path.exists(out), "no audio, so no file")
+                    bring_back(server, how, SECOND_TONE)
+                    self.assertEqual(rec.next_line(timeout=15), ARMED, "armed once it delivers")
+                rec.send(b"QUIT\n")
+                code, stdout, stderr = rec.finish()
+                self.assertEqual(code, 0, stderr)
+                self.assertEqual(stderr.count(NOT_STARTED), 0 if back else 1, stderr)
+                if back:
+                    take = take_of(stdout)
+                    self.assertEqual(take["preroll"], 0, "audio from before the loss is no pre-roll")
+                    samples = harness.check_complete_wav(out)
+                    self.assertAlmostEqual(frequency(loud_stretch(samples)), SECOND_TONE, delta=15,
+                                           msg="the tone from before the loss is in the file")
+
+    def test_armed_only_once_the_microphone_delivers_after_a_take(self):
+        folder = harness.temp_dir(self)
+        for number, how in enumerate(LOSSES):
+            with self.subTest(how):
+                server = OwnSoundServer(self)
+                server.start()
+                server.play(DEFAULT_TONE, 0.5)
+                rec = armed_session(self, server)
+                out = os.path.join(folder, "take%d.wav" % number)
+                rec.send(b"START " + harness.program_path(out).encode() + b"\n")
+                self.assertEqual(rec.next_line(), b"READY" + EOL)
+                self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 16000))
+                lose(server, how)
+                time.sleep(2.5)  # the loss is noticed
+                rec.send(b"STOP\n")
+                rec.wait_for(b"STOPPED ")
+                self.assertTrue(no_line_within(rec, 1.5), "ARMED while the microphone is gone")
+                bring_back(server, how, SECOND_TONE)
+                self.assertEqual(rec.next_line(timeout=15), ARMED, "armed once it delivers again")
+                rec.send(b"QUIT\n")
+                code, _, stderr = rec.finish()
+                self.assertEqual(code, 0, stderr)
+                self.assertEqual(stderr.count(LOST + EOL), 1, stderr)
+                harness.check_complete_wav(out)
 
 
 def own_devices(server):

@@ -200,14 +200,22 @@ class SessionTakes(unittest.TestCase):
                     self.assertEqual(os.listdir(self.folder), [])
 
     def test_a_take_that_cannot_start_leaves_the_session_armed(self):
-        rec = self.open_session()
-        missing = os.path.join(self.folder, "no such folder", "x.wav")
-        rec.send(b"START " + harness.program_path(missing).encode() + b"\n")
-        self.assertEqual(rec.next_line(), b"ARMED" + EOL, "ARMED without READY: no take")
-        self.start(rec, "next.wav")
-        self.stop(rec, "next.wav")
-        stderr = self.quit(rec)
-        self.assertEqual(stderr, b"WARNING take not started: encoder init failed: -7" + EOL)
+        # (the path's name in the folder, the WARNING's text)
+        cases = [
+            (os.path.join("no such folder", "x.wav"), b"encoder init failed: -7"),
+            # STOPPED would carry the CR, which ends a line for many readers
+            ("cr\rmid.wav", b"invalid path"),
+        ]
+        for name, text in cases:
+            with self.subTest(text):
+                rec = self.open_session()
+                rec.send(b"START " + harness.program_path(self.path(name)).encode() + b"\n")
+                self.assertEqual(rec.next_line(), b"ARMED" + EOL, "ARMED without READY: no take")
+                self.assertEqual(os.listdir(self.folder), [], "no file")
+                self.start(rec, "next.wav")
+                self.stop(rec, "next.wav")
+                stderr = self.quit(rec)
+                self.assertEqual(stderr, b"WARNING take not started: " + text + EOL)
 
     def test_a_session_takes_no_output(self):
         folder = harness.temp_dir(self)
