@@ -26,6 +26,7 @@
 #include "recorder/device_list.h"
 #include "recorder/device_open.h"
 #include "recorder/device_release.h"
+#include "recorder/exit_code.h"
 #include "recorder/output_path.h"
 #include "recorder/output_writer.h"
 #include "recorder/parent_link.h"
@@ -39,6 +40,7 @@
 #include "recorder/speech_events.h"
 #include "recorder/stop_reason.h"
 #include "recorder/stop_request.h"
+#include "recorder/take_line.h"
 #include "recorder/take_writer.h"
 #include "recorder/tick_wait.h"
 #include "recorder/usage.h"
@@ -253,7 +255,8 @@ static StopValue RunMainLoop(Session& session, Take& take) {
       continue;
     }
     if (!take.watch.pause.paused) {  // while paused the waveform stands still and no level is sent
-      const int32_t taken = AdvanceLevelMeter(bridge, gOverlayState);
+      const int32_t taken = AdvanceLevelMeter(bridge);
+      AddOverlayLevel(gOverlayState, taken);
       if (LevelLineDue(taken, lastReportedLevel)) {
         WriteLevel(taken);
         lastReportedLevel = taken;
@@ -311,7 +314,8 @@ static void ReadCommandsThenFinish(bool many) {
 }
 
 // Reads the command line into `line`. Returns the exit code of a run that ends here (help,
-// version, the device list, a bad command line), or -1 when there is a take or a session.
+// version, the device list, a bad command line), or kRunGoesOn when there is a take or a
+// session.
 static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
   const std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
   std::vector<const char*> pointers;
@@ -319,24 +323,26 @@ static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
     pointers.push_back(argument.c_str());
   }
   std::string badOption;
-  switch (ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), line, badOption)) {
+  const CommandLineResult result =
+      ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), line, badOption);
+  switch (result) {
     case CommandLineResult::Record:
     case CommandLineResult::Session:
-      return -1;
+      return kRunGoesOn;
     case CommandLineResult::ShowHelp:
       return WriteQueryAnswer(UsageText());
     case CommandLineResult::ShowVersion:
-      return WriteQueryAnswer(VersionLine());
+      return WriteQueryAnswer(VersionText());
     case CommandLineResult::ListDevices:
       return ListCaptureDevices();
     case CommandLineResult::MissingPath:
-      WriteErrorLine("missing --output path");
-      return 2;
     case CommandLineResult::InvalidValue:
+    case CommandLineResult::UnknownOption:
+    case CommandLineResult::RepeatedOption:
       break;
   }
-  WriteErrorLine(("invalid value for " + badOption).c_str());
-  return 2;
+  WriteErrorLine(CommandLineErrorText(result, badOption).c_str());
+  return kExitCommandLine;
 }
 
 // A failure of a take that has not started: a single run's ERROR line and exit code, or a
@@ -359,8 +365,9 @@ static int OpenTakeFile(Session& session, Take& take) {
   InitLiveHeaderFiles(take.files, session.calls->files);
   const ma_result result =
       OpenRecordingFile(take.path, take.files, session.line->format, take.encoder);
-  return result == MA_SUCCESS ? 0
-                              : FailTake(session, WithResult("encoder init failed: ", result), 3);
+  return result == MA_SUCCESS
+             ? 0
+             : FailTake(session, WithResult("encoder init failed: ", result), kExitFile);
 }
 
 // Waits for the device's opening until `deadline` on the monotonic clock; a stop request (a
@@ -414,7 +421,7 @@ static int OpenSessionDevice(Session& session, Take* take, double deadline, bool
   opening.reset();
   EndQuietDeviceOpen(quiet);
   std::string failure = "capture device delivered no audio";
-  int code = 7;
+  int code = kExitNoAudio;
   if (result == MA_SUCCESS) {
     // A device the parent named and that was found is the only one recorded from.
     session.follow.request = {foundId, !foundId.empty()};
@@ -432,10 +439,10 @@ static int OpenSessionDevice(Session& session, Take* take, double deadline, bool
     }
     ReleaseCaptureDevice(session.device, *session.bridge, calls.stopDevice);
     failure = WithResult("capture device start failed: ", result);
-    code = 5;
+    code = kExitDeviceStart;
   } else if (done) {
     failure = WithResult("capture device init failed: ", result);
-    code = 4;
+    code = kExitDevice;
   }
   if (take != nullptr) {
     take->encoder.close();
@@ -496,7 +503,7 @@ static int StartSessionLinks(Session& session, Take* take) {
       RemoveOutputFile(take->path);
     }
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
-    return 6;
+    return kExitCommandReader;
   }
   return 0;
 }
@@ -567,7 +574,6 @@ static bool CloseTakeFile(Session& session, Take& take) {
 
 // The recording file's disk does not answer: the run's own exit code and its last line,
 // which says so instead of STOPPED.
-const int kUnansweredDiskExit = 8;
 const char* const kUnansweredDiskError =
     "the recording file could not be completed: its disk does not answer";
 
@@ -588,10 +594,10 @@ static void LetGoOfReader(Session& session) {
 }
 
 [[noreturn]] static void EndOnUnansweredDisk(Session& session, const Take& take) {
-  int code = kUnansweredDiskExit;
+  int code = kExitDiskUnanswered;
   if (take.reason == StopValue::Cancel && RemoveUnansweredRecording(take.path)) {
     WriteCancelled();  // the take is gone, or the deletion WARNING said why not
-    code = session.many ? kUnansweredDiskExit : 0;
+    code = session.many ? kExitDiskUnanswered : 0;
   }
   if (code != 0) {
     WriteErrorLine(kUnansweredDiskError);  // no TAKE and no STOPPED: the file is not complete
@@ -626,7 +632,7 @@ static void ShowTakeOverlay(const Session& session, bool shown) {
 }
 
 // Take step: READY once the first frames are in the file, then the ticks. Returns 0, or the
-// code of a run that ends (7: no audio).
+// code of a run that ends (no audio), or kRunGoesOn once it recorded.
 static int RecordTake(Session& session, Take& take) {
   if (!session.many) {
     ShowTakeOverlay(session, true);
@@ -641,7 +647,7 @@ static int RecordTake(Session& session, Take& take) {
     }
     EndAudioStream(take.stream);
     RemoveOutputFile(take.path);
-    return FailTake(session, "capture device delivered no audio", 7);
+    return FailTake(session, "capture device delivered no audio", kExitNoAudio);
   }
   take.reason = StopValue::Cancel;  // cancelled with no frames: no READY
   if (first == FirstFrames::Arrived) {
@@ -656,7 +662,7 @@ static int RecordTake(Session& session, Take& take) {
     }
     take.reason = RunMainLoop(session, take);
   }
-  return -1;
+  return kRunGoesOn;
 }
 
 // Take step: completes the file and writes the final line. The device stays for a session
@@ -836,7 +842,7 @@ static int ArmSession(Session& session) {
     }
     if (SecondsNow() >= deadline) {
       WriteErrorLine("capture device delivered no audio");
-      return 7;
+      return kExitNoAudio;
     }
     PumpWindowMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -874,7 +880,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   ConfigureStandardStreams();
   CommandLine line;
   int code = ReadCommandLine(argc, argv, line);
-  if (code >= 0) {
+  if (code != kRunGoesOn) {
     return code;
   }
   SetSpokenProtocol(line.protocol);
@@ -884,7 +890,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   Take* first = line.session ? nullptr : &take;
   if (first != nullptr && !FindOutputFile(argc, argv, line.outputIndex, take.path)) {
     WriteErrorLine("missing --output path");
-    return 2;
+    return kExitCommandLine;
   }
   StartStopRequests();
   code = 0;
@@ -902,7 +908,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   if (code == 0 && first != nullptr) {
     BeginTake(session, take);
     code = RecordTake(session, take);
-    if (code < 0) {
+    if (code == kRunGoesOn) {
       CloseTake(session, take, true);
     }
   } else if (code == 0) {
@@ -911,7 +917,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
       RunSession(session);
     }
   }
-  return CloseSession(session, code < 0 ? 0 : code);
+  return CloseSession(session, code == kRunGoesOn ? kExitDone : code);
 }
 
 int RunRecorder(int argc, char** argv) {
