@@ -41,17 +41,24 @@ bool TakeDevice(const char* value, int, CommandLine& line) {
   return !line.device.empty();
 }
 
-bool TakeListDevices(const char*, int, CommandLine& line) {
-  line.listDevices = true;
+// An option without a value: it sets its flag.
+template <bool CommandLine::*flag>
+bool TakeFlag(const char*, int, CommandLine& line) {
+  line.*flag = true;
   return true;
 }
 
-bool TakeMaxSeconds(const char* value, int, CommandLine& line) {
-  return ParseSeconds(value, line.maxSeconds);
+template <double CommandLine::*seconds>
+bool TakeSeconds(const char* value, int, CommandLine& line) {
+  return ParseSeconds(value, line.*seconds);
 }
 
-bool TakeSilenceSeconds(const char* value, int, CommandLine& line) {
-  return ParseSeconds(value, line.silenceSeconds);
+// An overlay's text: any value, the empty one included.
+template <std::string CommandLine::*text, bool CommandLine::*given>
+bool TakeText(const char* value, int, CommandLine& line) {
+  line.*text = value;
+  line.*given = true;
+  return true;
 }
 
 bool TakeOverlayMonitor(const char* value, int, CommandLine& line) {
@@ -65,64 +72,12 @@ bool TakeOverlayMonitor(const char* value, int, CommandLine& line) {
   return true;
 }
 
-bool TakeNoOverlay(const char*, int, CommandLine& line) {
-  line.noOverlay = true;
-  return true;
-}
-
-bool TakeTitle(const char* value, int, CommandLine& line) {
-  line.title = value;
-  line.hasTitle = true;
-  return true;
-}
-
-bool TakeStatus(const char* value, int, CommandLine& line) {
-  line.status = value;
-  line.hasStatus = true;
-  return true;
-}
-
-bool TakePausedStatus(const char* value, int, CommandLine& line) {
-  line.pausedStatus = value;
-  line.hasPausedStatus = true;
-  return true;
-}
-
-bool TakeSession(const char*, int, CommandLine& line) {
-  line.session = true;
-  return true;
-}
-
 bool TakePreroll(const char* value, int, CommandLine& line) {
   return ParsePrerollMs(value, line.prerollMs);
 }
 
-bool TakeReleaseAfter(const char* value, int, CommandLine& line) {
-  return ParseSeconds(value, line.releaseAfterSeconds);
-}
-
-bool TakeStream(const char*, int, CommandLine& line) {
-  line.stream = true;
-  return true;
-}
-
 bool TakeStreamRate(const char* value, int, CommandLine& line) {
   return ParseStreamRate(value, line.streamRate);
-}
-
-bool TakeSpeechEvents(const char*, int, CommandLine& line) {
-  line.speechEvents = true;
-  return true;
-}
-
-bool TakeVersion(const char*, int, CommandLine& line) {
-  line.showVersion = true;
-  return true;
-}
-
-bool TakeHelp(const char*, int, CommandLine& line) {
-  line.showHelp = true;
-  return true;
 }
 
 // --list-devices, --version and --help end the run before any take, the same under every
@@ -135,33 +90,37 @@ const OptionSpec kOptions[] = {
      "wav (default, 16-bit PCM), flac, or opus: Ogg Opus (.ogg)"},
     {"--bitrate", "KBPS", 2, true, false, TakeBitrate, "the Opus bit rate in kbit/s, 6-256 (24)"},
     {"--device", "ID", 2, true, false, TakeDevice, "record from this id or name of --list-devices"},
-    {"--list-devices", nullptr, 2, false, false, TakeListDevices,
+    {"--list-devices", nullptr, 2, false, false, TakeFlag<&CommandLine::listDevices>,
      "write one JSON line per capture device, then exit"},
-    {"--max-seconds", "N", 2, true, false, TakeMaxSeconds, "end the take after N seconds of audio"},
-    {"--stop-after-silence", "S", 2, true, false, TakeSilenceSeconds,
+    {"--max-seconds", "N", 2, true, false, TakeSeconds<&CommandLine::maxSeconds>,
+     "end the take after N seconds of audio"},
+    {"--stop-after-silence", "S", 2, true, false, TakeSeconds<&CommandLine::silenceSeconds>,
      "end the take once S seconds pass without speech"},
     {"--overlay-monitor", "WHERE", 2, true, false, TakeOverlayMonitor,
      "primary (default) or cursor: the monitor under the mouse"},
-    {"--no-overlay", nullptr, 2, true, false, TakeNoOverlay, "show no window"},
-    {"--title", "TEXT", 2, true, false, TakeTitle, "the overlay's first label (\"Orlenda\")"},
-    {"--status", "TEXT", 2, true, false, TakeStatus, "the second label (\"Recording\")"},
-    {"--paused-status", "TEXT", 2, true, false, TakePausedStatus,
+    {"--no-overlay", nullptr, 2, true, false, TakeFlag<&CommandLine::noOverlay>, "show no window"},
+    {"--title", "TEXT", 2, true, false, TakeText<&CommandLine::title, &CommandLine::hasTitle>,
+     "the overlay's first label (\"Orlenda\")"},
+    {"--status", "TEXT", 2, true, false, TakeText<&CommandLine::status, &CommandLine::hasStatus>,
+     "the second label (\"Recording\")"},
+    {"--paused-status", "TEXT", 2, true, false,
+     TakeText<&CommandLine::pausedStatus, &CommandLine::hasPausedStatus>,
      "the second label while paused (\"Paused\")"},
-    {"--session", nullptr, 2, true, false, TakeSession,
+    {"--session", nullptr, 2, true, false, TakeFlag<&CommandLine::session>,
      "many takes, each begun by START PATH (no --output)"},
     {"--pre-roll", "MS", 2, true, false, TakePreroll,
      "audio before START at a take's head, 0-5000 (500)"},
-    {"--release-after", "S", 2, true, false, TakeReleaseAfter,
+    {"--release-after", "S", 2, true, false, TakeSeconds<&CommandLine::releaseAfterSeconds>,
      "close the microphone after S s with no take (120)"},
-    {"--stream", nullptr, 2, true, false, TakeStream,
+    {"--stream", nullptr, 2, true, false, TakeFlag<&CommandLine::stream>,
      "AUDIO {json} lines: the take's audio as it records"},
     {"--stream-rate", "R", 2, true, false, TakeStreamRate,
      "16000 (default) or 24000: the AUDIO lines' rate"},
-    {"--speech-events", nullptr, 2, true, false, TakeSpeechEvents,
+    {"--speech-events", nullptr, 2, true, false, TakeFlag<&CommandLine::speechEvents>,
      "SPEECH {json} lines as speech begins and ends"},
-    {"--version", nullptr, 2, false, false, TakeVersion,
+    {"--version", nullptr, 2, false, false, TakeFlag<&CommandLine::showVersion>,
      "write the version and what this recorder has, then exit"},
-    {"--help", nullptr, 2, false, false, TakeHelp, "write this, then exit"},
+    {"--help", nullptr, 2, false, false, TakeFlag<&CommandLine::showHelp>, "write this, then exit"},
 };
 
 }  // namespace
