@@ -21,7 +21,7 @@ void InitCaptureBridge(CaptureBridge& bridge, TakeEncoder* encoder, uint64_t max
 }
 
 ma_encoder_config MakeEncoderConfig() {
-  return ma_encoder_config_init(ma_encoding_format_wav, ma_format_s16, 1, 16000);
+  return ma_encoder_config_init(ma_encoding_format_wav, ma_format_s16, 1, kTakeRate);
 }
 
 ma_device_config MakeCaptureConfig(CaptureBridge* bridge) {

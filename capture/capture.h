@@ -13,7 +13,8 @@ void InitCaptureBridge(CaptureBridge& bridge, TakeEncoder* encoder, uint64_t max
 // limit, the account, not paused and no pending level.
 void BeginBridgeTake(CaptureBridge& bridge, TakeEncoder* encoder, uint64_t maxFrames);
 
-// The recording format: WAV, signed 16-bit, mono, 16000 frames per second.
+// The recording format as the audio library's WAV encoder takes it: signed 16-bit, mono,
+// kTakeRate frames per second; the device delivers the same whatever the file's format.
 ma_encoder_config MakeEncoderConfig();
 
 // The capture device configuration: the library's defaults (default device, shared mode,
@@ -25,9 +26,10 @@ ma_device_config MakeCaptureConfig(CaptureBridge* bridge);
 // nothing else, so that an armed recorder costs no more than the capture itself.
 void OnCaptureFrames(ma_device* pDevice, void* pOutput, const void* pInput, ma_uint32 frameCount);
 
-// The main thread's side: moves what the ring holds from `at` on into the take's file
-// (unless paused, and up to the limit), counts it in the take's account and publishes the
-// latest block's peak level. Returns the frames taken from the ring.
+// The take writer thread's side (the main thread's only when no writer thread could be had):
+// moves what the ring holds from `at` on into the take's file (unless paused, and up to the
+// limit), counts it in the take's account and publishes the latest block's peak level.
+// Returns the frames taken from the ring.
 uint64_t FeedTakeFromRing(CaptureBridge& bridge, uint64_t& at);
 
 // The device's notifications: a move to another device (a new system default) is noted in

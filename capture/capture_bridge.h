@@ -22,7 +22,7 @@ struct CaptureBridge {
   std::atomic<int32_t> callbacksInside{0};  // callbacks between entering and leaving the gate
   std::atomic<bool> paused;                 // set by the main thread: no block reaches the file
   uint64_t maxFrames;                       // the file's most frames; 0 for no limit; set per take
-  TakeAccount take;                         // the main thread's, as it feeds the file
+  TakeAccount take;                         // the take writer thread's, as it feeds the file
   StreamTap* stream = nullptr;              // what reached the file goes here too; null: no stream
   TakeProgress progress;                    // what the main thread reads of it meanwhile
   std::atomic<uint64_t> framesCaptured;     // every frame delivered so far, by every device

@@ -7,12 +7,11 @@
 #include <mutex>
 
 // The captured samples between the capture callback and the take's file: a fixed ring,
-// allocated once at the start, with one writer (the callback) and one reader (the main
-// thread). While the recorder is armed the ring keeps only the latest samples, for the
-// pre-roll; during a take it never overwrites a sample that the take has not read, so every
-// sample of the take reaches the file once and in order.
-// How many frames the ring takes in between two wake-ups of its reader: 25 ms, the native
-// back-end's period.
+// allocated once at the start, with one writer (the callback) and one reader (the take
+// writer thread, which feeds the file). While the recorder is armed the ring keeps only the latest
+// samples, for the pre-roll; during a take it never overwrites a sample that the take has not read,
+// so every sample of the take reaches the file once and in order. How many frames the ring takes in
+// between two wake-ups of its reader: 25 ms, the native back-end's period.
 constexpr uint64_t kArrivalFrames = 400;
 
 struct CaptureRing {
@@ -38,10 +37,10 @@ void AllocateCaptureRing(CaptureRing& ring, uint64_t capacity);
 // during a take, frames that find no room are dropped and counted.
 void WriteCaptureRing(CaptureRing& ring, const int16_t* samples, uint32_t frames);
 
-// The main thread's side at the start of a take: the take reads from the frame that lies
-// `prerollFrames` before the latest one, but never before `notBefore` (the end of the
-// previous take, whose file holds what came before), and the ring stops giving way.
-// Returns the frame where the take begins.
+// The driver's side at the start of a take, before its writer thread runs: the take reads from the
+// frame that lies `prerollFrames` before the latest one, but never before `notBefore` (the end of
+// the previous take, whose file holds what came before), and the ring stops giving way. Returns the
+// frame where the take begins.
 uint64_t BeginRingTake(CaptureRing& ring, uint64_t prerollFrames, uint64_t notBefore);
 
 // Copies up to `most` frames from `at` into `out`, advances `at` and the take's position,

@@ -18,7 +18,7 @@ constexpr uint64_t kHeaderRefreshBytes = 8000;
 // header's two sizes current while the encoder appends samples, so that a recorder that is
 // killed mid-take leaves a valid WAV of everything but the last quarter second. It is used
 // by one encoder at a time; the encoder's writes, and so the updates, come from one thread
-// at a time (the capture thread while recording). The encoder's own position is kept: each
+// at a time (the take writer thread while recording). The encoder's own position is kept: each
 // update seeks back to where the library left the file.
 struct LiveHeaderFiles {
   ma_vfs_callbacks callbacks;  // first: the library calls back through this record's address

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "capture/take_format.h"
+
 namespace {
 
 const double kSilenceDb = -100.0;
@@ -11,7 +13,7 @@ const int kOnsetFrames = 3;              // 30 ms of loud frames begin speech; a
 const int kHangoverFrames = 30;          // 300 ms without one end it
 // Speech is judged by the floor it began above for this long; a sound held longer than that
 // may become the floor, as the hum of a fan that was switched on should.
-const uint64_t kHeldFloorSamples = 10 * 16000;
+const uint64_t kHeldFloorSamples = 10 * kTakeRate;
 const uint32_t kFramesPerSlot = 10;
 
 double NoiseFloorDb(const SpeechDetector& d) {

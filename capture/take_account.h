@@ -6,12 +6,12 @@
 #include <string>
 
 #include "capture/speech_detector.h"
+#include "capture/take_format.h"
 
 // What the file of a take holds, gathered block by block on the capture thread as each block
 // is written: its length, peak, clipping, whether it is digital silence and where the speech
 // is. Bounded work per sample, no allocation.
 
-constexpr uint32_t kTakeRate = 16000;
 constexpr uint64_t kLeadingSilenceFrames = kTakeRate * 3 / 2;  // the take's first 1.5 s
 constexpr uint64_t kSilenceRunFrames = kTakeRate * 3;          // 3 s anywhere
 
@@ -71,7 +71,8 @@ struct TakeProgressView {
 
 TakeProgressView ReadTakeProgress(const TakeProgress& progress);
 
-// The figures of the TAKE line, from the account and what the main thread knows.
+// The account of a take as its TAKE line gives it, from what the file holds and what the
+// main thread knows.
 struct TakeFigures {
   uint64_t frames;
   int32_t peakLevel;  // thousandths of full scale, as the level lines
@@ -85,9 +86,3 @@ struct TakeFigures {
 };
 
 TakeFigures FiguresOfTake(const TakeAccount& take, uint32_t gaps, double pausedSeconds);
-
-// The line, with its line feed: TAKE {"seconds": 2.000, "peak": 0.500, "clipped": 0,
-// "silent": false, "gaps": 0, "speech": [1.020, 2.340], "paused": 0.000}. "speech" is
-// null when none was found. A session's take ends in "preroll": 0.500 as well, and a take
-// with --stream in "streamDropped": 0.
-std::string FormatTakeLine(const TakeFigures& figures);

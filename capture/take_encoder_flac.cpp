@@ -47,7 +47,7 @@ ma_result StartFlacStream(TakeEncoder& encoder) {
   }
   FLAC__stream_encoder_set_channels(flac, 1);
   FLAC__stream_encoder_set_bits_per_sample(flac, 16);
-  FLAC__stream_encoder_set_sample_rate(flac, 16000);
+  FLAC__stream_encoder_set_sample_rate(flac, kTakeRate);
   FLAC__stream_encoder_set_compression_level(flac, 5);
   // The header goes out here: a disk with no room for it is found before READY.
   if (FLAC__stream_encoder_init_stream(flac, OnWrite, OnSeek, OnTell, nullptr, &encoder) !=

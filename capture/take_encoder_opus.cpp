@@ -91,7 +91,7 @@ static bool WriteHeaders(TakeEncoder& encoder) {
   OpusStream& stream = Stream(encoder);
   unsigned char head[19] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1};
   PutLe16(head + 10, static_cast<uint32_t>(stream.preskip));
-  PutLe32(head + 12, 16000);  // the input rate
+  PutLe32(head + 12, kTakeRate);  // the input rate
   // Output gain 0 and channel mapping family 0 stay zero.
   ogg_packet packet;
   packet.packet = head;
@@ -145,7 +145,7 @@ ma_result StartOpusStream(TakeEncoder& encoder, uint32_t kbps) {
   // noise: about 15 dB SNR even at 256 kbit/s, 27 dB in the audio application).
   const int application =
       kbps >= kAudioApplicationKbps ? OPUS_APPLICATION_AUDIO : OPUS_APPLICATION_VOIP;
-  stream->encoder = opus_encoder_create(16000, 1, application, &error);
+  stream->encoder = opus_encoder_create(static_cast<opus_int32>(kTakeRate), 1, application, &error);
   if (stream->encoder == nullptr) {
     delete stream;
     return error == OPUS_ALLOC_FAIL ? MA_OUT_OF_MEMORY : MA_ERROR;

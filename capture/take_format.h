@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+// The take's rate, frames per second, in every format and at every step from the device on.
+constexpr uint32_t kTakeRate = 16000;
+
 // The formats a take's file may have; every one is 16 kHz mono.
 enum class TakeFormat {
   Wav,   // 16-bit PCM

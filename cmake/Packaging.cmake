@@ -10,9 +10,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "records one spoken passage for a dictatio
 # Lines of at most 80 characters: Debian shows them as they are.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "A small program that a dictation application starts as a child process to\n"
-  "record the default microphone into a WAV file (16-bit PCM, mono, 16 kHz).\n"
-  "It reports the input level on standard output and ends when the parent\n"
-  "writes STOP or CANCEL on its standard input.")
+  "record the microphone into a file: WAV (16-bit PCM), FLAC or Ogg Opus, mono,\n"
+  "16 kHz. It reports the input level on standard output and ends when the\n"
+  "parent writes STOP or CANCEL on its standard input; a session records many\n"
+  "takes, and the take's audio can be streamed to the parent as it records.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")

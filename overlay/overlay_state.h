@@ -23,3 +23,8 @@ struct OverlayState {
 };
 
 extern OverlayState gOverlayState;
+
+// Once per tick: stores `level` clamped to 0..1000 as the current level and appends that to
+// the history, dropping the oldest; not while the take is paused, when the waveform stands
+// still.
+void AddOverlayLevel(OverlayState& overlay, int32_t level);

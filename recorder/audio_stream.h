@@ -8,6 +8,7 @@
 #include <miniaudio.h>
 
 #include "capture/stream_tap.h"
+#include "capture/take_format.h"
 
 // --stream: the take's audio to the parent as AUDIO lines, from what the writer put into the
 // file (the tap), sent by the writer's thread as soon as a line's worth is there, and by the
@@ -17,7 +18,7 @@ struct AudioStream {
   std::mutex sending;  // the writer's thread and the main thread both send
   bool on = false;
   bool open = false;  // READY is out: lines may follow
-  uint32_t rate = 16000;
+  uint32_t rate = kTakeRate;
   StreamTap tap;
   bool resampling = false;
   ma_resampler resampler;

@@ -1,7 +1,9 @@
 #include "recorder/command_line.h"
 
 #include <cstring>
+#include <vector>
 
+#include "recorder/option_table.h"
 #include "recorder/protocol.h"
 
 // Large enough for any take (11 days), small enough that frame counts never overflow.
@@ -71,43 +73,37 @@ bool ParseBitrateKbps(const char* text, uint32_t& kbps) {
   return true;
 }
 
-static bool ParseFormat(const char* text, TakeFormat& format) {
-  if (std::strcmp(text, "wav") == 0) {
-    format = TakeFormat::Wav;
-  } else if (std::strcmp(text, "flac") == 0) {
-    format = TakeFormat::Flac;
-  } else if (std::strcmp(text, "opus") == 0) {
-    format = TakeFormat::Opus;
-  } else {
-    return false;
+// The formats' names, in the order --version lists them.
+struct FormatName {
+  const char* name;
+  TakeFormat format;
+};
+static const FormatName kFormatNames[] = {
+    {"wav", TakeFormat::Wav},
+    {"flac", TakeFormat::Flac},
+    {"opus", TakeFormat::Opus},
+};
+
+bool ParseFormatName(const char* text, TakeFormat& format) {
+  for (const FormatName& entry : kFormatNames) {
+    if (std::strcmp(text, entry.name) == 0) {
+      format = entry.format;
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
-static void ResetCommandLine(CommandLine& line) {
-  line.outputIndex = 0;
-  line.device.clear();
-  line.maxSeconds = 0.0;
-  line.silenceSeconds = 0.0;
-  line.overlayMonitor = OverlayMonitor::Primary;
-  line.noOverlay = false;
-  line.hasTitle = line.hasStatus = line.hasPausedStatus = false;
-  line.title.clear();
-  line.status.clear();
-  line.pausedStatus.clear();
-  line.session = false;
-  line.prerollMs = 500;
-  line.releaseAfterSeconds = 120.0;
-  line.stream = false;
-  line.streamRate = 16000;
-  line.speechEvents = false;
-  line.format = TakeFormatChoice{TakeFormat::Wav, kDefaultOpusKbps};
-  line.listDevices = line.showVersion = line.showHelp = false;
-  line.protocol = 1;
+std::string FormatNames() {
+  std::string names;
+  for (const FormatName& entry : kFormatNames) {
+    names += names.empty() ? "" : " ";
+    names += entry.name;
+  }
+  return names;
 }
 
-// The protocols a parent may name: each one this recorder speaks.
-static bool ParseProtocol(const char* text, int& protocol) {
+bool ParseProtocol(const char* text, int& protocol) {
   if (text[0] < '1' || text[0] > '0' + kProtocolVersion || text[1] != '\0') {
     return false;
   }
@@ -115,138 +111,80 @@ static bool ParseProtocol(const char* text, int& protocol) {
   return true;
 }
 
-// A take's option that protocol 1 lacks: a parent that gives one speaks a later protocol.
-// --list-devices, --version and --help end the run before any take, the same way under
-// every protocol.
-static bool IsLaterTakeOption(const char* arg) {
-  return std::strcmp(arg, "--output") != 0 && std::strcmp(arg, "--protocol") != 0 &&
-         std::strcmp(arg, "--list-devices") != 0 && std::strcmp(arg, "--version") != 0 &&
-         std::strcmp(arg, "--help") != 0;
-}
-
-static bool HasLineBreak(const char* text) {
-  return std::strpbrk(text, "\r\n") != nullptr;
-}
-
-// Takes one option's value into `line`; false when it is malformed.
-static bool TakeValue(const char* option, const char* value, CommandLine& line) {
-  if (std::strcmp(option, "--protocol") == 0) {
-    return ParseProtocol(value, line.protocol);
-  }
-  if (std::strcmp(option, "--device") == 0) {
-    line.device = value;
-    return !line.device.empty();
-  }
-  if (std::strcmp(option, "--max-seconds") == 0) {
-    return ParseSeconds(value, line.maxSeconds);
-  }
-  if (std::strcmp(option, "--stop-after-silence") == 0) {
-    return ParseSeconds(value, line.silenceSeconds);
-  }
-  if (std::strcmp(option, "--pre-roll") == 0) {
-    return ParsePrerollMs(value, line.prerollMs);
-  }
-  if (std::strcmp(option, "--release-after") == 0) {
-    return ParseSeconds(value, line.releaseAfterSeconds);
-  }
-  if (std::strcmp(option, "--stream-rate") == 0) {
-    if (std::strcmp(value, "16000") == 0 || std::strcmp(value, "24000") == 0) {
-      line.streamRate = std::strcmp(value, "16000") == 0 ? 16000u : 24000u;
-      return true;
-    }
-    return false;
-  }
-  if (std::strcmp(option, "--format") == 0) {
-    return ParseFormat(value, line.format.format);
-  }
-  if (std::strcmp(option, "--bitrate") == 0) {
-    return ParseBitrateKbps(value, line.format.opusKbps);
-  }
-  if (std::strcmp(option, "--overlay-monitor") == 0) {
-    if (std::strcmp(value, "primary") == 0) {
-      line.overlayMonitor = OverlayMonitor::Primary;
-    } else if (std::strcmp(value, "cursor") == 0) {
-      line.overlayMonitor = OverlayMonitor::Cursor;
-    } else {
-      return false;
-    }
-    return true;
-  }
-  if (std::strcmp(option, "--title") == 0) {
-    line.title = value;
-    line.hasTitle = true;
-  } else if (std::strcmp(option, "--status") == 0) {
-    line.status = value;
-    line.hasStatus = true;
+bool ParseStreamRate(const char* text, uint32_t& rate) {
+  if (std::strcmp(text, "16000") == 0) {
+    rate = kTakeRate;
+  } else if (std::strcmp(text, "24000") == 0) {
+    rate = 24000;
   } else {
-    line.pausedStatus = value;
-    line.hasPausedStatus = true;
+    return false;
   }
   return true;
 }
 
-static bool TakesValue(const char* arg) {
-  static const char* const kValued[] = {
-      "--device",        "--max-seconds", "--stop-after-silence", "--overlay-monitor",
-      "--title",         "--status",      "--paused-status",      "--pre-roll",
-      "--release-after", "--protocol",    "--stream-rate",        "--format",
-      "--bitrate"};
-  for (const char* option : kValued) {
-    if (std::strcmp(arg, option) == 0) {
-      return true;
+// Whether an option that the table lacks counts as a fault: only when the parent names a
+// protocol from 2 on, since protocol 1 ignores every argument it does not know. The last
+// --protocol is the one that holds, as its value is the last one read.
+static bool NamesStrictProtocol(int argc, const char* const* argv) {
+  int named = 0;
+  for (int i = 1; i < argc; ++i) {
+    const OptionSpec* option = FindOption(argv[i]);
+    if (option == nullptr || option->valueName == nullptr) {
+      continue;
     }
+    if (i + 1 < argc && std::strcmp(option->name, "--protocol") == 0 &&
+        !ParseProtocol(argv[i + 1], named)) {
+      named = 0;
+    }
+    ++i;  // the value is never examined as an option
   }
-  return false;
+  return named >= 2;
+}
+
+// An argument in an option's place that the table lacks: it looks like an option.
+static bool LooksLikeOption(const char* arg) {
+  return arg[0] == '-' && arg[1] != '\0';
 }
 
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
                                    std::string& badOption) {
-  ResetCommandLine(line);
+  line = CommandLine();
   badOption.clear();
-  bool outputSeen = false;
+  const bool strict = NamesStrictProtocol(argc, argv);
+  const OptionList options = Options();
+  std::vector<bool> seen(options.count, false);
   bool protocolGiven = false;
   bool laterOption = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--output") == 0) {
-      if (i + 1 < argc && !outputSeen) {
-        if (HasLineBreak(argv[i + 1])) {
-          badOption = arg;
-          return CommandLineResult::InvalidValue;
-        }
-        line.outputIndex = argv[i + 1][0] != '\0' ? i + 1 : 0;
+    const OptionSpec* option = FindOption(arg);
+    if (option == nullptr) {
+      if (strict && LooksLikeOption(arg)) {
+        badOption = arg;
+        return CommandLineResult::UnknownOption;
       }
-      outputSeen = true;
-      ++i;  // the value is never examined as an option
       continue;
     }
-    const bool valued = TakesValue(arg);
-    const bool flag = std::strcmp(arg, "--no-overlay") == 0 || std::strcmp(arg, "--session") == 0 ||
-                      std::strcmp(arg, "--stream") == 0 || std::strcmp(arg, "--speech-events") == 0;
-    if (valued || flag) {
-      laterOption = laterOption || IsLaterTakeOption(arg);
-      protocolGiven = protocolGiven || std::strcmp(arg, "--protocol") == 0;
+    const size_t row = static_cast<size_t>(option - options.begin());
+    if (strict && seen[row]) {
+      badOption = arg;
+      return CommandLineResult::RepeatedOption;
     }
-    if (valued) {
-      if (i + 1 >= argc || !TakeValue(arg, argv[i + 1], line)) {
+    seen[row] = true;
+    laterOption = laterOption || (option->takeOption && option->since > 1);
+    protocolGiven = protocolGiven || std::strcmp(arg, "--protocol") == 0;
+    const char* value = nullptr;
+    if (option->valueName != nullptr) {
+      if (i + 1 < argc) {
+        value = argv[++i];  // the value is never examined as an option
+      } else if (!option->missingIsNoValue) {
         badOption = arg;
         return CommandLineResult::InvalidValue;
       }
-      ++i;
-    } else if (std::strcmp(arg, "--no-overlay") == 0) {
-      line.noOverlay = true;
-    } else if (std::strcmp(arg, "--session") == 0) {
-      line.session = true;
-    } else if (std::strcmp(arg, "--stream") == 0) {
-      line.stream = true;
-    } else if (std::strcmp(arg, "--speech-events") == 0) {
-      line.speechEvents = true;
-    } else if (std::strcmp(arg, "--list-devices") == 0) {
-      line.listDevices = true;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      line.showVersion = true;
-    } else if (std::strcmp(arg, "--help") == 0) {
-      line.showHelp = true;
+    }
+    if (!option->take(value, i, line)) {
+      badOption = arg;
+      return CommandLineResult::InvalidValue;
     }
   }
   if (!protocolGiven && laterOption) {
@@ -255,7 +193,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
     badOption = "--protocol";  // the parent asks for two things that cannot both hold
     return CommandLineResult::InvalidValue;
   }
-  if (line.session && outputSeen) {
+  if (line.session && line.outputGiven) {
     badOption = "--session";  // a session's takes name their files with START
     return CommandLineResult::InvalidValue;
   }
@@ -272,4 +210,23 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
     return CommandLineResult::Session;
   }
   return line.outputIndex != 0 ? CommandLineResult::Record : CommandLineResult::MissingPath;
+}
+
+std::string CommandLineErrorText(CommandLineResult result, const std::string& badOption) {
+  switch (result) {
+    case CommandLineResult::InvalidValue:
+      return "invalid value for " + badOption;
+    case CommandLineResult::UnknownOption: {
+      std::string name = badOption;
+      for (char& c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        c = byte < 0x20 || byte == 0x7f ? '?' : c;
+      }
+      return "unknown option " + name;
+    }
+    case CommandLineResult::RepeatedOption:
+      return "repeated option " + badOption;
+    default:
+      return "missing --output path";
+  }
 }

@@ -10,7 +10,7 @@
 #include "capture/device_watch.h"
 #include "recorder/device_description.h"
 #include "recorder/device_open.h"
-#include "recorder/recorder.h"
+#include "recorder/capture_calls.h"
 #include "recorder/scoped_audio.h"
 
 // Keeps the take on a device that delivers: reports the device that records (the DEVICE

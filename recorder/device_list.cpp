@@ -5,6 +5,7 @@
 
 #include "capture/capture_devices.h"
 #include "recorder/device_json.h"
+#include "recorder/exit_code.h"
 #include "recorder/parent_link.h"
 #include "recorder/platform.h"
 
@@ -16,7 +17,7 @@ int ListCaptureDevices() {
   EndQuietDeviceOpen(quiet);
   if (result != MA_SUCCESS) {
     WriteErrorWithResult("capture devices could not be listed: ", result);
-    return 4;
+    return kExitDevice;
   }
   std::string text;
   for (const CaptureDeviceEntry& device : devices) {

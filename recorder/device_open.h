@@ -5,7 +5,7 @@
 
 #include <miniaudio.h>
 
-#include "recorder/recorder.h"
+#include "recorder/capture_calls.h"
 #include "recorder/scoped_audio.h"
 
 // Which capture device an opening asks for.

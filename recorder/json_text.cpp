@@ -25,10 +25,6 @@ void AddJsonValue(JsonObjectText& object, const char* name, const std::string& j
   object.text += json;
 }
 
-void AddJsonNumber(JsonObjectText& object, const char* name, const std::string& number) {
-  AddJsonValue(object, name, number);
-}
-
 void AddJsonInteger(JsonObjectText& object, const char* name, long long value) {
   AddJsonValue(object, name, std::to_string(value));
 }

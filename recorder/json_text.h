@@ -17,7 +17,6 @@ struct JsonObjectText {
   bool opened = false;
 };
 
-void AddJsonNumber(JsonObjectText& object, const char* name, const std::string& number);
 void AddJsonInteger(JsonObjectText& object, const char* name, long long value);
 void AddJsonUnsigned(JsonObjectText& object, const char* name, unsigned long long value);
 void AddJsonSeconds(JsonObjectText& object, const char* name, double seconds);  // "%.3f"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "recorder/exit_code.h"
 #include "recorder/output_writer.h"
 #include "recorder/platform.h"
 #include "recorder/protocol.h"
@@ -24,10 +25,10 @@ static void WriteOutput(const char* first, const char* second) {
 
 int WriteQueryAnswer(const std::string& text) {
   if (PostOutputLine(text, false)) {
-    return 0;
+    return kExitDone;
   }
   WriteErrorLine("standard output could not be written");
-  return 1;
+  return kExitAnswerLost;
 }
 
 void WriteReady() {

@@ -26,6 +26,7 @@
 #include "recorder/device_list.h"
 #include "recorder/device_open.h"
 #include "recorder/device_release.h"
+#include "recorder/exit_code.h"
 #include "recorder/name_format_check.h"
 #include "recorder/output_path.h"
 #include "recorder/output_writer.h"
@@ -41,6 +42,7 @@
 #include "recorder/speech_events.h"
 #include "recorder/stop_reason.h"
 #include "recorder/stop_request.h"
+#include "recorder/take_line.h"
 #include "recorder/take_writer.h"
 #include "recorder/tick_wait.h"
 #include "recorder/usage.h"
@@ -268,7 +270,8 @@ static StopValue RunMainLoop(Session& session, Take& take) {
       continue;
     }
     if (!take.watch.pause.paused) {  // while paused the waveform stands still and no level is sent
-      const int32_t taken = AdvanceLevelMeter(bridge, gOverlayState);
+      const int32_t taken = AdvanceLevelMeter(bridge);
+      AddOverlayLevel(gOverlayState, taken);
       if (LevelLineDue(taken, lastReportedLevel)) {
         WriteLevel(taken);
         lastReportedLevel = taken;
@@ -331,7 +334,8 @@ static void ReadCommandsThenFinish(bool many) {
 }
 
 // Reads the command line into `line`. Returns the exit code of a run that ends here (help,
-// version, the device list, a bad command line), or -1 when there is a take or a session.
+// version, the device list, a bad command line), or kRunGoesOn when there is a take or a
+// session.
 static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
   const std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
   std::vector<const char*> pointers;
@@ -339,24 +343,26 @@ static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
     pointers.push_back(argument.c_str());
   }
   std::string badOption;
-  switch (ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), line, badOption)) {
+  const CommandLineResult result =
+      ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), line, badOption);
+  switch (result) {
     case CommandLineResult::Record:
     case CommandLineResult::Session:
-      return -1;
+      return kRunGoesOn;
     case CommandLineResult::ShowHelp:
       return WriteQueryAnswer(UsageText());
     case CommandLineResult::ShowVersion:
-      return WriteQueryAnswer(VersionLine());
+      return WriteQueryAnswer(VersionText());
     case CommandLineResult::ListDevices:
       return ListCaptureDevices();
     case CommandLineResult::MissingPath:
-      WriteErrorLine("missing --output path");
-      return 2;
     case CommandLineResult::InvalidValue:
+    case CommandLineResult::UnknownOption:
+    case CommandLineResult::RepeatedOption:
       break;
   }
-  WriteErrorLine(("invalid value for " + badOption).c_str());
-  return 2;
+  WriteErrorLine(CommandLineErrorText(result, badOption).c_str());
+  return kExitCommandLine;
 }
 
 // A failure of a take that has not started: a single run's ERROR line and exit code, or a
@@ -380,7 +386,7 @@ static int OpenTakeFile(Session& session, Take& take) {
   const ma_result result =
       OpenRecordingFile(take.path, take.files, session.line->format, take.encoder);
   if (result != MA_SUCCESS) {
-    return FailTake(session, WithResult("encoder init failed: ", result), 3);
+    return FailTake(session, WithResult("encoder init failed: ", result), kExitFile);
   }
   // Each take's own name: a session's START paths may differ.
   const std::string mismatch = NameFormatMismatch(take.path.forParent, session.line->format.format);
@@ -441,7 +447,7 @@ static int OpenSessionDevice(Session& session, Take* take, double deadline, bool
   opening.reset();
   EndQuietDeviceOpen(quiet);
   std::string failure = "capture device delivered no audio";
-  int code = 7;
+  int code = kExitNoAudio;
   if (result == MA_SUCCESS) {
     // A device the parent named and that was found is the only one recorded from.
     session.follow.request = {foundId, !foundId.empty()};
@@ -459,10 +465,10 @@ static int OpenSessionDevice(Session& session, Take* take, double deadline, bool
     }
     ReleaseCaptureDevice(session.device, *session.bridge, calls.stopDevice);
     failure = WithResult("capture device start failed: ", result);
-    code = 5;
+    code = kExitDeviceStart;
   } else if (done) {
     failure = WithResult("capture device init failed: ", result);
-    code = 4;
+    code = kExitDevice;
   }
   if (take != nullptr) {
     take->encoder.close();
@@ -523,7 +529,7 @@ static int StartSessionLinks(Session& session, Take* take) {
       RemoveOutputFile(take->path);
     }
     WriteErrorWithResult("command reader could not be started: ", error.code().value());
-    return 6;
+    return kExitCommandReader;
   }
   return 0;
 }
@@ -595,7 +601,6 @@ static bool CloseTakeFile(Session& session, Take& take) {
 
 // The recording file's disk does not answer: the run's own exit code and its last line,
 // which says so instead of STOPPED.
-const int kUnansweredDiskExit = 8;
 const char* const kUnansweredDiskError =
     "the recording file could not be completed: its disk does not answer";
 
@@ -616,10 +621,10 @@ static void LetGoOfReader(Session& session) {
 }
 
 [[noreturn]] static void EndOnUnansweredDisk(Session& session, const Take& take) {
-  int code = kUnansweredDiskExit;
+  int code = kExitDiskUnanswered;
   if (take.reason == StopValue::Cancel && RemoveUnansweredRecording(take.path)) {
     WriteCancelled();  // the take is gone, or the deletion WARNING said why not
-    code = session.many ? kUnansweredDiskExit : 0;
+    code = session.many ? kExitDiskUnanswered : 0;
   }
   if (code != 0) {
     WriteErrorLine(kUnansweredDiskError);  // no TAKE and no STOPPED: the file is not complete
@@ -654,7 +659,7 @@ static void ShowTakeOverlay(const Session& session, bool shown) {
 }
 
 // Take step: READY once the first frames are in the file, then the ticks. Returns 0, or the
-// code of a run that ends (7: no audio).
+// code of a run that ends (no audio), or kRunGoesOn once it recorded.
 static int RecordTake(Session& session, Take& take) {
   if (!session.many) {
     ShowTakeOverlay(session, true);
@@ -669,7 +674,7 @@ static int RecordTake(Session& session, Take& take) {
     }
     EndAudioStream(take.stream);
     RemoveOutputFile(take.path);
-    return FailTake(session, "capture device delivered no audio", 7);
+    return FailTake(session, "capture device delivered no audio", kExitNoAudio);
   }
   take.reason = StopValue::Cancel;  // cancelled with no frames: no READY
   if (first == FirstFrames::Arrived) {
@@ -687,7 +692,7 @@ static int RecordTake(Session& session, Take& take) {
     }
     take.reason = RunMainLoop(session, take);
   }
-  return -1;
+  return kRunGoesOn;
 }
 
 // Take step: completes the file and writes the final line. The device stays for a session
@@ -748,7 +753,7 @@ static void RunSessionTake(Session& session, const std::string& text, bool cold)
   // the STOPPED line inside it, as --output refuses too.
   bool opened = text.find_first_of("\r\n") == std::string::npos;
   if (!opened) {
-    FailTake(session, "invalid path", 2);
+    FailTake(session, "invalid path", kExitCommandLine);
   }
   opened = opened && OutputPathFromText(text, take.path);
   opened = opened && OpenTakeFile(session, take) == 0 && take.encoder.initialised;
@@ -875,7 +880,7 @@ static int ArmSession(Session& session) {
     }
     if (SecondsNow() >= deadline) {
       WriteErrorLine("capture device delivered no audio");
-      return 7;
+      return kExitNoAudio;
     }
     PumpWindowMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -913,7 +918,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   ConfigureStandardStreams();
   CommandLine line;
   int code = ReadCommandLine(argc, argv, line);
-  if (code >= 0) {
+  if (code != kRunGoesOn) {
     return code;
   }
   SetSpokenProtocol(line.protocol);
@@ -923,7 +928,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   Take* first = line.session ? nullptr : &take;
   if (first != nullptr && !FindOutputFile(argc, argv, line.outputIndex, take.path)) {
     WriteErrorLine("missing --output path");
-    return 2;
+    return kExitCommandLine;
   }
   StartStopRequests();
   code = 0;
@@ -941,7 +946,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   if (code == 0 && first != nullptr) {
     BeginTake(session, take);
     code = RecordTake(session, take);
-    if (code < 0) {
+    if (code == kRunGoesOn) {
       CloseTake(session, take, true);
     }
   } else if (code == 0) {
@@ -950,7 +955,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
       RunSession(session);
     }
   }
-  return CloseSession(session, code < 0 ? 0 : code);
+  return CloseSession(session, code == kRunGoesOn ? kExitDone : code);
 }
 
 int RunRecorder(int argc, char** argv) {

@@ -4,8 +4,15 @@
 
 #include "recorder/protocol.h"
 
-// "orlenda-recorder 0.3.0 protocol 2\n"
+// "orlenda-recorder 0.4.0 protocol 2\n": what every parent reads first.
 std::string VersionLine();
 
-// What --help prints: the usage, each option, the commands and the messages.
-const char* UsageText();
+// What --version writes: its line, then what this recorder has, each a word and its
+// space-separated values, from the option table:
+//   options --output --protocol ...   every option, in the table's order
+//   formats wav flac opus
+//   features session stream
+std::string VersionText();
+
+// What --help writes: the usage, each option of the table, the commands and the messages.
+std::string UsageText();

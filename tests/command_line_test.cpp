@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "recorder/option_table.h"
 
 namespace {
 
@@ -297,6 +301,191 @@ TEST(ParseCommandLine, RunsThatNeedNoPath) {
     CommandLine line;
     std::string badOption;
     EXPECT_EQ(Parse(c.args, line, badOption), c.result) << c.why;
+  }
+}
+
+struct StrictCase {
+  const char* why;
+  std::vector<const char*> args;
+  CommandLineResult result;
+  const char* badOption;  // "" when the command line is good
+};
+
+TEST(ParseCommandLine, UnknownAndRepeatedOptions) {
+  const StrictCase cases[] = {
+      {"protocol 1 ignores what it does not know",
+       {"--no-such-option", "--output", "a.wav"},
+       CommandLineResult::Record,
+       ""},
+      {"and so does a parent that names no protocol",
+       {"--device", "m", "--no-such-option", "--output", "a.wav"},
+       CommandLineResult::Record,
+       ""},
+      {"a named protocol 2 refuses it",
+       {"--protocol", "2", "--no-such-option", "--output", "a.wav"},
+       CommandLineResult::UnknownOption,
+       "--no-such-option"},
+      {"wherever --protocol comes",
+       {"--output", "a.wav", "--no-such-option", "--protocol", "2"},
+       CommandLineResult::UnknownOption,
+       "--no-such-option"},
+      {"an option joined to its value is no option of the table",
+       {"--protocol", "2", "--output=a.wav"},
+       CommandLineResult::UnknownOption,
+       "--output=a.wav"},
+      {"capitals do not match",
+       {"--protocol", "2", "--output", "a.wav", "--Device", "m"},
+       CommandLineResult::UnknownOption,
+       "--Device"},
+      {"a short option too", {"--protocol", "2", "-v"}, CommandLineResult::UnknownOption, "-v"},
+      {"an argument that is no option is still ignored",
+       {"--protocol", "2", "stray", "-", "--output", "a.wav"},
+       CommandLineResult::Record,
+       ""},
+      {"a value that looks like an option is a value",
+       {"--protocol", "2", "--title", "--no-such-option", "--output", "a.wav"},
+       CommandLineResult::Record,
+       ""},
+      {"the last --protocol is the one named",
+       {"--protocol", "2", "--protocol", "1", "--no-such-option", "--output", "a.wav"},
+       CommandLineResult::Record,
+       ""},
+      {"an invalid --protocol names none",
+       {"--protocol", "7", "--no-such-option"},
+       CommandLineResult::InvalidValue,
+       "--protocol"},
+      {"the first fault in order is the one named",
+       {"--protocol", "2", "--bogus", "--max-seconds", "0"},
+       CommandLineResult::UnknownOption,
+       "--bogus"},
+      {"a bad value before an unknown option",
+       {"--protocol", "2", "--max-seconds", "0", "--bogus"},
+       CommandLineResult::InvalidValue,
+       "--max-seconds"},
+      {"even with --help",
+       {"--help", "--protocol", "2", "--bogus"},
+       CommandLineResult::UnknownOption,
+       "--bogus"},
+      {"protocol 1: a later --output is passed over",
+       {"--output", "a.wav", "--output", "b.wav"},
+       CommandLineResult::Record,
+       ""},
+      {"protocol 1: a later --format wins",
+       {"--format", "wav", "--format", "flac", "--output", "a.wav"},
+       CommandLineResult::Record,
+       ""},
+      {"protocol 2: a second --output",
+       {"--protocol", "2", "--output", "a.wav", "--output", "b.wav"},
+       CommandLineResult::RepeatedOption,
+       "--output"},
+      {"protocol 2: a second --format",
+       {"--format", "wav", "--protocol", "2", "--output", "a", "--format", "flac"},
+       CommandLineResult::RepeatedOption,
+       "--format"},
+      {"protocol 2: a flag twice",
+       {"--protocol", "2", "--no-overlay", "--output", "a", "--no-overlay"},
+       CommandLineResult::RepeatedOption,
+       "--no-overlay"},
+      {"protocol 2: --protocol twice",
+       {"--protocol", "2", "--protocol", "2", "--output", "a"},
+       CommandLineResult::RepeatedOption,
+       "--protocol"},
+      {"protocol 2: an --output without a value, then another",
+       {"--protocol", "2", "--output", "", "--output", "b.wav"},
+       CommandLineResult::RepeatedOption,
+       "--output"},
+  };
+  for (const StrictCase& c : cases) {
+    CommandLine line;
+    std::string badOption;
+    EXPECT_EQ(Parse(c.args, line, badOption), c.result) << c.why;
+    EXPECT_EQ(badOption, c.badOption) << c.why;
+  }
+}
+
+struct ErrorCase {
+  CommandLineResult result;
+  const char* badOption;
+  const char* text;
+};
+
+TEST(CommandLineErrorText, Table) {
+  const ErrorCase cases[] = {
+      {CommandLineResult::MissingPath, "", "missing --output path"},
+      {CommandLineResult::InvalidValue, "--device", "invalid value for --device"},
+      {CommandLineResult::UnknownOption, "--no-such-option", "unknown option --no-such-option"},
+      {CommandLineResult::UnknownOption, "--a\nb\rc\x7f", "unknown option --a?b?c?"},
+      {CommandLineResult::UnknownOption, "--t\xc3\xa4tig", "unknown option --t\xc3\xa4tig"},
+      {CommandLineResult::RepeatedOption, "--output", "repeated option --output"},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(CommandLineErrorText(c.result, c.badOption), c.text) << c.badOption;
+  }
+}
+
+// The README's rows of a table whose heading row is `heading`: each row's cells.
+std::vector<std::vector<std::string>> ReadmeTable(const std::string& heading) {
+  std::ifstream file(ORLENDA_SOURCE_DIR "/README.md");
+  std::vector<std::vector<std::string>> rows;
+  std::string text;
+  bool inside = false;
+  while (std::getline(file, text)) {
+    if (text == heading) {
+      inside = true;
+      continue;
+    }
+    if (!inside || text.rfind("|---", 0) == 0) {
+      continue;
+    }
+    if (text.empty() || text[0] != '|') {
+      break;
+    }
+    std::vector<std::string> cells;
+    std::string cell;
+    for (size_t i = 1; i < text.size(); ++i) {
+      if (text[i] == '|' && text[i - 1] != '\\') {
+        cells.push_back(cell);
+        cell.clear();
+      } else {
+        cell += text[i];
+      }
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The option that a README cell names first: "`--format wav\|flac\|opus`" is --format.
+std::string OptionOfCell(const std::string& cell) {
+  const size_t start = cell.find("`--");
+  const size_t end = cell.find_first_of(" `", start + 1);
+  return start == std::string::npos ? "" : cell.substr(start + 1, end - start - 1);
+}
+
+TEST(OptionTable, TheReadmeListsEveryOptionInTheTablesOrder) {
+  std::vector<std::string> readme;
+  for (const std::vector<std::string>& row : ReadmeTable("| option | what it does |")) {
+    readme.push_back(OptionOfCell(row.at(0)));
+  }
+  std::vector<std::string> table;
+  for (const OptionSpec& option : Options()) {
+    table.push_back(option.name);
+  }
+  EXPECT_EQ(readme, table);
+}
+
+TEST(OptionTable, TheReadmeNamesEachOptionInItsProtocolsRow) {
+  const std::vector<std::vector<std::string>> rows = ReadmeTable("| N | program | what it added |");
+  ASSERT_FALSE(rows.empty());
+  for (const OptionSpec& option : Options()) {
+    const std::string quoted = std::string("`") + option.name + "`";
+    std::string came;
+    for (const std::vector<std::string>& row : rows) {
+      if (came.empty() && row.at(2).find(quoted) != std::string::npos) {
+        came = row.at(0);
+      }
+    }
+    EXPECT_EQ(came, " " + std::to_string(option.since) + " ") << option.name;
   }
 }
 

@@ -12,12 +12,20 @@
 //   --fast-capture         the test back-end (fast_capture_backend.h) instead of the system's
 //   --show-paused          the overlay shows the take as paused from the start
 // CODE must lie in the result type's range (-512 to 511).
-// Every other argument reaches the recorder unchanged.
+// Every other argument reaches the recorder unchanged; the seams' are taken out.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 #include "capture/system_files.h"
 #include "overlay/overlay_state.h"
@@ -107,7 +115,75 @@ static ma_result OnInfo(ma_vfs*, ma_vfs_file file, ma_file_info* info) {
   return ma_vfs_info(System(), file, info);
 }
 
+// How many arguments from `arg` on are a seam's option and its value; 0 for the recorder's.
+static int SeamArguments(const std::string& arg, bool valueFollows) {
+  if (valueFollows && (arg == "--fail-init" || arg == "--fail-start")) {
+    return 2;
+  }
+  const char* const kFlags[] = {"--hang-stop",  "--full-at-stop", "--fail-close",
+                                "--hang-close", "--fast-capture", "--show-paused"};
+  for (const char* flag : kFlags) {
+    if (arg == flag) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+#ifdef _WIN32
+// An argument as CommandLineToArgvW gives it back: quoted only when it must be.
+static std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
+    return arg;
+  }
+  std::wstring quoted = L"\"";
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    for (; i < arg.size() && arg[i] == L'\\'; ++i) {
+      ++backslashes;
+    }
+    if (i == arg.size()) {
+      quoted.append(backslashes * 2, L'\\');
+      break;
+    }
+    quoted.append(arg[i] == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    quoted += arg[i];
+  }
+  return quoted + L"\"";
+}
+
+// The recorder reads its arguments from the process's UTF-16 command line, not from argv:
+// the seams' options are taken out of that line in place.
+static void DropSeamArgumentsFromCommandLine() {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (args == nullptr) {
+    return;
+  }
+  std::wstring line;
+  for (int i = 0; i < count; ++i) {
+    std::string ascii;
+    for (const wchar_t* c = args[i]; *c != L'\0'; ++c) {
+      ascii += *c < 128 ? static_cast<char>(*c) : '?';
+    }
+    const int seam = SeamArguments(ascii, i + 1 < count);
+    if (seam > 0) {
+      i += seam - 1;
+      continue;
+    }
+    line += (line.empty() ? L"" : L" ") + Quoted(args[i]);
+  }
+  LocalFree(args);
+  wchar_t* buffer = GetCommandLineW();
+  if (line.size() <= std::wcslen(buffer)) {
+    std::memcpy(buffer, line.c_str(), (line.size() + 1) * sizeof(wchar_t));
+  }
+}
+#endif
+
 int main(int argc, char** argv) {
+  // The seams' own options, taken out before the recorder reads the rest.
+  std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (i + 1 < argc && std::strcmp(argv[i], "--fail-init") == 0) {
       gInitResult = static_cast<ma_result>(std::atoi(argv[i + 1]));
@@ -126,7 +202,16 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--show-paused") == 0) {
       gOverlayState.paused = true;
     }
+    const int seam = SeamArguments(argv[i], i + 1 < argc);
+    if (seam == 0) {
+      rest.push_back(argv[i]);
+    }
+    i += seam > 0 ? seam - 1 : 0;
   }
+  rest.push_back(nullptr);
+#ifdef _WIN32
+  DropSeamArgumentsFromCommandLine();
+#endif
   static ma_vfs_callbacks faultyFiles = {OnOpen,  OnOpenW, OnClose, OnRead,
                                          OnWrite, OnSeek,  OnTell,  OnInfo};
   CaptureCalls calls = LibraryCaptureCalls();
@@ -134,5 +219,5 @@ int main(int argc, char** argv) {
   calls.startDevice = FailingStart;
   calls.stopDevice = FaultyStop;
   calls.files = &faultyFiles;
-  return RunRecorderWith(argc, argv, calls);
+  return RunRecorderWith(static_cast<int>(rest.size()) - 1, rest.data(), calls);
 }

@@ -1,6 +1,7 @@
 #include "capture/level_meter.h"
 
 #include "capture/capture.h"
+#include "overlay/overlay_state.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,24 @@ struct Meter {
   Meter() {
     InitCaptureBridge(bridge, nullptr, 0);
   }
+  // One tick as the driver makes it: the meter's level, handed to the overlay.
+  int32_t Tick() {
+    const int32_t taken = AdvanceLevelMeter(bridge);
+    AddOverlayLevel(overlay, taken);
+    return taken;
+  }
 };
 
 TEST(AdvanceLevelMeter, TakesTheLatestLevelAndLeavesZero) {
   Meter m;
   m.bridge.pendingLevel.store(915);  // a loud block, then a quiet one before the tick
   m.bridge.pendingLevel.store(3);
-  EXPECT_EQ(AdvanceLevelMeter(m.bridge, m.overlay), 3);
+  EXPECT_EQ(m.Tick(), 3);
   EXPECT_EQ(m.overlay.currentLevel, 3);
   EXPECT_EQ(m.overlay.levelHistory[63], 3);
   EXPECT_EQ(m.bridge.pendingLevel.load(), 0);
   // No block before the next tick: silence, not the previous level.
-  EXPECT_EQ(AdvanceLevelMeter(m.bridge, m.overlay), 0);
+  EXPECT_EQ(m.Tick(), 0);
   EXPECT_EQ(m.overlay.levelHistory[62], 3);
   EXPECT_EQ(m.overlay.levelHistory[63], 0);
 }
@@ -32,15 +39,15 @@ TEST(AdvanceLevelMeter, TakesTheLatestLevelAndLeavesZero) {
 TEST(AdvanceLevelMeter, TheHistoryStandsStillWhilePaused) {
   Meter m;
   m.bridge.pendingLevel.store(700);
-  AdvanceLevelMeter(m.bridge, m.overlay);
+  m.Tick();
   m.overlay.paused = true;
   m.bridge.pendingLevel.store(200);
-  EXPECT_EQ(AdvanceLevelMeter(m.bridge, m.overlay), 200) << "the level is still taken";
+  EXPECT_EQ(m.Tick(), 200) << "the level is still taken";
   EXPECT_EQ(m.overlay.levelHistory[63], 700) << "the waveform does not move on";
   EXPECT_EQ(m.overlay.levelHistory[62], 0);
   m.overlay.paused = false;
   m.bridge.pendingLevel.store(300);
-  AdvanceLevelMeter(m.bridge, m.overlay);
+  m.Tick();
   EXPECT_EQ(m.overlay.levelHistory[62], 700) << "resumed: it moves on from where it stood";
   EXPECT_EQ(m.overlay.levelHistory[63], 300);
 }
@@ -53,7 +60,7 @@ TEST(AdvanceLevelMeter, ClampsTheStoredLevelButReturnsWhatItTook) {
   for (const auto& c : cases) {
     Meter m;
     m.bridge.pendingLevel.store(c.pending);
-    EXPECT_EQ(AdvanceLevelMeter(m.bridge, m.overlay), c.pending);
+    EXPECT_EQ(m.Tick(), c.pending);
     EXPECT_EQ(m.overlay.currentLevel, c.current) << c.pending;
     EXPECT_EQ(m.overlay.levelHistory[63], c.current) << c.pending;
   }
@@ -63,7 +70,7 @@ TEST(AdvanceLevelMeter, HistoryShiftsTowardsTheOldestEnd) {
   Meter m;
   for (int tick = 1; tick <= 65; ++tick) {
     m.bridge.pendingLevel.store(tick);
-    AdvanceLevelMeter(m.bridge, m.overlay);
+    m.Tick();
     if (tick == 63) {
       EXPECT_EQ(m.overlay.levelHistory[0], 0) << "a start-up zero is still there";
     }

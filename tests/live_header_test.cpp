@@ -7,60 +7,9 @@
 #include <vector>
 
 #include "capture/capture.h"
+#include "tests/memory_file.h"
 
 namespace {
-
-// A file layer that keeps the file in memory and logs every write and seek, and can be
-// made to run out of space.
-struct MemoryFile {
-  ma_vfs_callbacks callbacks;
-  std::vector<unsigned char> bytes;
-  size_t cursor = 0;
-  size_t capacity = SIZE_MAX;
-  std::vector<std::string> log;
-};
-
-MemoryFile& Memory(ma_vfs* vfs) {
-  return *static_cast<MemoryFile*>(vfs);
-}
-
-ma_result Open(ma_vfs* vfs, const char*, ma_uint32, ma_vfs_file* file) {
-  Memory(vfs).bytes.clear();
-  Memory(vfs).cursor = 0;
-  *file = vfs;
-  return MA_SUCCESS;
-}
-ma_result Close(ma_vfs*, ma_vfs_file) {
-  return MA_SUCCESS;
-}
-ma_result Write(ma_vfs* vfs, ma_vfs_file, const void* data, size_t size, size_t* written) {
-  MemoryFile& m = Memory(vfs);
-  const size_t room = m.cursor < m.capacity ? m.capacity - m.cursor : 0;
-  const size_t n = size < room ? size : room;
-  if (n > 0) {  // a file with no room: the cursor may point anywhere
-    if (m.bytes.size() < m.cursor + n) {
-      m.bytes.resize(m.cursor + n);
-    }
-    std::memcpy(m.bytes.data() + m.cursor, data, n);
-  }
-  m.log.push_back("write " + std::to_string(n) + " at " + std::to_string(m.cursor));
-  m.cursor += n;
-  *written = n;
-  return n == size ? MA_SUCCESS : MA_NO_SPACE;
-}
-ma_result Seek(ma_vfs* vfs, ma_vfs_file, ma_int64 offset, ma_seek_origin origin) {
-  MemoryFile& m = Memory(vfs);
-  const ma_int64 base = origin == ma_seek_origin_current ? static_cast<ma_int64>(m.cursor)
-                        : origin == ma_seek_origin_end   ? static_cast<ma_int64>(m.bytes.size())
-                                                         : 0;
-  m.cursor = static_cast<size_t>(base + offset);
-  m.log.push_back("seek " + std::to_string(m.cursor));
-  return MA_SUCCESS;
-}
-ma_result Tell(ma_vfs* vfs, ma_vfs_file, ma_int64* cursor) {
-  *cursor = static_cast<ma_int64>(Memory(vfs).cursor);
-  return MA_SUCCESS;
-}
 
 uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -74,7 +23,6 @@ struct Take {
   std::vector<int16_t> written;  // every sample handed to the encoder, in order
 
   Take() {
-    memory.callbacks = {Open, nullptr, Close, nullptr, Write, Seek, Tell, nullptr};
     InitLiveHeaderFiles(files, &memory);
     const ma_encoder_config config = MakeEncoderConfig();
     EXPECT_EQ(ma_encoder_init_vfs(&files, "take.wav", &config, &encoder), MA_SUCCESS);
@@ -185,7 +133,6 @@ TEST(LiveHeader, AHeaderThatDoesNotFitIsAFailedWrite) {
   // The library reports success for such an open; the layer must not.
   for (size_t capacity : {0, 1, 20, 43}) {
     MemoryFile memory;
-    memory.callbacks = {Open, nullptr, Close, nullptr, Write, Seek, Tell, nullptr};
     memory.capacity = capacity;
     LiveHeaderFiles files;
     InitLiveHeaderFiles(files, &memory);

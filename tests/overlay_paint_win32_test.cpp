@@ -216,48 +216,6 @@ class OverlayPaint : public ::testing::Test {
   HFONT glyphFont_ = nullptr;
 };
 
-// The first paint's regions that no text and no stroke reach. The glyphs sit around the
-// buttons' centres (rows about 60 to 90), so the buttons' top and bottom 20 rows and their
-// outer columns show the plain button colour.
-struct Region {
-  const char* why;
-  int left, top, right, bottom;
-  Rgb colour;
-};
-
-const Region kFirstPaintRegions[] = {
-    {"top-left corner", 0, 0, 10, 10, kBackground},
-    {"top-right corner", 530, 0, 540, 10, kBackground},
-    {"bottom-left corner", 0, 140, 10, 150, kBackground},
-    {"bottom-right corner", 530, 140, 540, 150, kBackground},
-    {"gap between the buttons", 488, 30, 494, 120, kBackground},
-    {"strip above the buttons", 440, 0, 540, 30, kBackground},
-    {"strip below the buttons", 440, 120, 540, 150, kBackground},
-    {"right of the cancel button", 534, 0, 540, 150, kBackground},
-    {"left of the confirm button", 440, 0, 448, 150, kBackground},
-    {"confirm button above its glyph", 448, 30, 488, 50, kConfirm},
-    {"confirm button below its glyph", 448, 100, 488, 120, kConfirm},
-    {"confirm button left of its glyph", 448, 30, 452, 120, kConfirm},
-    {"cancel button above its glyph", 494, 30, 534, 50, kCancel},
-    {"cancel button below its glyph", 494, 100, 534, 120, kCancel},
-    {"cancel button right of its glyph", 530, 30, 534, 120, kCancel},
-    {"silence: the centre line from x 104, its end point left out", 104, kMidY, 434, kMidY + 1,
-     kCentreLine},
-    {"silence: nothing below the centre line", 100, kMidY + 1, 440, 140, kBackground},
-    {"silence: nothing above the flat outer outline", 100, 0, 440, kMidY - 1, kBackground},
-};
-
-TEST_F(OverlayPaint, FirstPaintColours) {
-  Paint();
-  for (const Region& r : kFirstPaintRegions) {
-    ExpectRegion(r.why, r.left, r.top, r.right, r.bottom, r.colour);
-  }
-  EXPECT_TRUE(RegionHas(448, 50, 488, 100, kGlyph)) << "check mark";
-  EXPECT_TRUE(RegionHas(494, 50, 534, 100, kGlyph)) << "multiplication sign";
-  EXPECT_TRUE(RegionHas(14, 34, 98, 56, kFirstLabel)) << "first label";
-  EXPECT_TRUE(RegionHas(14, 58, 98, 84, kSecondLabel)) << "second label";
-}
-
 TEST_F(OverlayPaint, ConfirmTurnsGreyOnceAnActionWasTaken) {
   gOverlayState.actionTaken.store(true);
   Paint();
@@ -267,30 +225,6 @@ TEST_F(OverlayPaint, ConfirmTurnsGreyOnceAnActionWasTaken) {
   ExpectRegion("gap unchanged", 488, 30, 494, 120, kBackground);
   EXPECT_TRUE(RegionHas(448, 50, 488, 100, kGlyph)) << "check mark still drawn";
   EXPECT_TRUE(RegionHas(494, 50, 534, 100, kGlyph)) << "multiplication sign still drawn";
-}
-
-TEST_F(OverlayPaint, LoudHistoryFillsTheBand) {
-  SetHistory(1000);
-  Paint();
-  // Points 0 and 1 lie at x 104 and 109; x 106 lies on no stroke.
-  const PixelCase pixels[] = {
-      {"outer layer 58 above the centre line", 106, kMidY - 58, kOuterLayer},
-      {"outer layer 58 below the centre line", 106, kMidY + 58, kOuterLayer},
-      {"outer layer at the middle of the band", 300, kMidY - 58, kOuterLayer},
-      {"outer layer near the right end", 433, kMidY + 58, kOuterLayer},
-      {"innermost layer 11 above", 106, kMidY - 11, kInnerLayer},
-      {"innermost layer 11 below", 106, kMidY + 11, kInnerLayer},
-      {"fill between two points, above the centre line", 106, kMidY - 5, kFill},
-      {"fill between two points, below the centre line", 106, kMidY + 5, kFill},
-      {"fill between the middle points", 300, kMidY + 8, kFill},
-      {"a stroke at point 1", 109, kMidY - 5, kStroke},
-      {"a stroke at the last point", 434, kMidY + 5, kStroke},
-      {"the centre line over the fill", 300, kMidY, kCentreLine},
-      {"nothing beyond the outer layer", 300, kMidY - 61, kBackground},
-      {"nothing beyond the outer layer below", 300, kMidY + 61, kBackground},
-      {"nothing right of the last point", 436, kMidY - 5, kBackground},
-  };
-  ExpectPixels(pixels);
 }
 
 TEST_F(OverlayPaint, DeviceContextKeepsItsOwnObjects) {
@@ -324,28 +258,6 @@ TEST_F(OverlayPaint, DeviceContextKeepsItsOwnObjects) {
   DeleteObject(ownPen);
   SelectObject(dc_, stockFont);
   DeleteObject(ownFont);
-}
-
-// A parent's long texts in other scripts (an ampersand among them, a character, not a
-// prefix): cut inside their rectangles, with an ellipsis, and every pixel outside them as with
-// the default texts.
-TEST_F(OverlayPaint, LongTextsAreCutInsideTheirLabels) {
-  Paint();
-  const std::vector<uint32_t> defaults = Pixels();
-  gOverlayState.options.title =
-      "\u0414\u0438\u043a\u0442\u043e\u0432\u043a\u0430 & "
-      "\u0437\u0430\u043f\u0438\u0441 \u0431\u0435\u0437 "
-      "\u043a\u0456\u043d\u0446\u044f";
-  gOverlayState.options.status =
-      "\u5f55\u97f3\u4e2d\uff0c\u8bf7\u7ee7\u7eed\u8bf4\u8bdd\uff0c"
-      "\u6211\u4eec\u6b63\u5728\u542c";
-  Paint();
-  const std::vector<std::pair<int, int>> changed = ChangedOutsideLabels(defaults);
-  EXPECT_TRUE(changed.empty()) << "first pixel changed outside the labels: (" << changed[0].first
-                               << ", " << changed[0].second << ")";
-  const LabelRects labels = ComputeLabelRects(dpi_);
-  EXPECT_TRUE(EndsInDots(labels.first)) << "the title ends in an ellipsis";
-  EXPECT_TRUE(EndsInDots(labels.second)) << "the status ends in an ellipsis";
 }
 
 // Every default text whole in its label, in the label font the overlay makes at each scale,
@@ -387,93 +299,208 @@ TEST_F(OverlayPaint, PausedShowsThePausedStatus) {
   EXPECT_FALSE(Pixels() == recordingLook);
 }
 
-// The same paint in a window at 150 % scale, 810 x 225: every region at its scaled place.
-class OverlayPaintAt144 : public OverlayPaint {
- protected:
-  OverlayPaintAt144() : OverlayPaint(144) {}
+// The first paint's regions that no text and no stroke reach. The glyphs sit around the
+// buttons' centres, so the buttons' top and bottom strips and their outer columns show the
+// plain button colour.
+struct Region {
+  const char* why;
+  int left, top, right, bottom;
+  Rgb colour;
 };
 
-// The centre line's y; the band's half-height is 86 (58 x 1.5 less the halving's truncation).
+// What one scale's paint must show, at the places the layout gives at that DPI.
+struct DpiCase {
+  int dpi;
+  std::vector<Region> firstPaint;                                 // plain colours
+  Region checkMark, multiplicationSign, firstLabel, secondLabel;  // each holds its colour
+  Region belowLabels;                                             // holds no label text
+  std::vector<PixelCase> loudHistory;
+  int midY;                      // the centre line's y
+  std::pair<int, int> strokeAt;  // a stroke's pixel, to test its pens' width around it
+};
+
+void PrintTo(const DpiCase& c, std::ostream* os) {
+  *os << c.dpi << " DPI";
+}
+
+// 540 x 150 at 96 DPI. Points 0 and 1 of the waveform lie at x 104 and 109; x 106 lies on
+// no stroke.
+const DpiCase kAt96 = {
+    96,
+    {
+        {"top-left corner", 0, 0, 10, 10, kBackground},
+        {"top-right corner", 530, 0, 540, 10, kBackground},
+        {"bottom-left corner", 0, 140, 10, 150, kBackground},
+        {"bottom-right corner", 530, 140, 540, 150, kBackground},
+        {"gap between the buttons", 488, 30, 494, 120, kBackground},
+        {"strip above the buttons", 440, 0, 540, 30, kBackground},
+        {"strip below the buttons", 440, 120, 540, 150, kBackground},
+        {"right of the cancel button", 534, 0, 540, 150, kBackground},
+        {"left of the confirm button", 440, 0, 448, 150, kBackground},
+        {"confirm button above its glyph", 448, 30, 488, 50, kConfirm},
+        {"confirm button below its glyph", 448, 100, 488, 120, kConfirm},
+        {"confirm button left of its glyph", 448, 30, 452, 120, kConfirm},
+        {"cancel button above its glyph", 494, 30, 534, 50, kCancel},
+        {"cancel button below its glyph", 494, 100, 534, 120, kCancel},
+        {"cancel button right of its glyph", 530, 30, 534, 120, kCancel},
+        {"silence: the centre line from x 104, its end point left out", 104, kMidY, 434, kMidY + 1,
+         kCentreLine},
+        {"silence: nothing below the centre line", 100, kMidY + 1, 440, 140, kBackground},
+        {"silence: nothing above the flat outer outline", 100, 0, 440, kMidY - 1, kBackground},
+    },
+    {"check mark", 448, 50, 488, 100, kGlyph},
+    {"multiplication sign", 494, 50, 534, 100, kGlyph},
+    {"first label", 14, 34, 98, 56, kFirstLabel},
+    {"second label", 14, 58, 98, 84, kSecondLabel},
+    {"no label text below its place", 0, 84, 100, 150, kSecondLabel},
+    {
+        {"outer layer 58 above the centre line", 106, kMidY - 58, kOuterLayer},
+        {"outer layer 58 below the centre line", 106, kMidY + 58, kOuterLayer},
+        {"outer layer at the middle of the band", 300, kMidY - 58, kOuterLayer},
+        {"outer layer near the right end", 433, kMidY + 58, kOuterLayer},
+        {"innermost layer 11 above", 106, kMidY - 11, kInnerLayer},
+        {"innermost layer 11 below", 106, kMidY + 11, kInnerLayer},
+        {"fill between two points, above the centre line", 106, kMidY - 5, kFill},
+        {"fill between two points, below the centre line", 106, kMidY + 5, kFill},
+        {"fill between the middle points", 300, kMidY + 8, kFill},
+        {"a stroke at point 1", 109, kMidY - 5, kStroke},
+        {"a stroke at the last point", 434, kMidY + 5, kStroke},
+        {"the centre line over the fill", 300, kMidY, kCentreLine},
+        {"nothing beyond the outer layer", 300, kMidY - 61, kBackground},
+        {"nothing beyond the outer layer below", 300, kMidY + 61, kBackground},
+        {"nothing right of the last point", 436, kMidY - 5, kBackground},
+    },
+    kMidY,
+    {0, 0},  // pens 1 pixel wide
+};
+
+// 810 x 225 at 150 % scale. The centre line's y is 112; the band's half-height is 86 (58 x 1.5
+// less the halving's truncation); pens are 2 pixels wide (the outer outline 3), so the flat
+// lines cover rows 111 to 113. Points 0 and 1 lie at x 156 and 163, points 37 and 38 at 446
+// and 454.
 constexpr int kMidY144 = 112;
-
-// Pens are 2 pixels wide (the outer outline 3), so the flat lines cover rows 111 to 113.
-const Region kFirstPaintRegions144[] = {
-    {"top-left corner", 0, 0, 15, 15, kBackground},
-    {"top-right corner", 795, 0, 810, 15, kBackground},
-    {"bottom-left corner", 0, 210, 15, 225, kBackground},
-    {"bottom-right corner", 795, 210, 810, 225, kBackground},
-    {"gap between the buttons", 732, 45, 741, 180, kBackground},
-    {"strip above the buttons", 660, 0, 810, 45, kBackground},
-    {"strip below the buttons", 660, 180, 810, 225, kBackground},
-    {"right of the cancel button", 801, 0, 810, 225, kBackground},
-    {"left of the confirm button", 660, 0, 672, 225, kBackground},
-    {"confirm button above its glyph", 672, 45, 732, 75, kConfirm},
-    {"confirm button below its glyph", 672, 150, 732, 180, kConfirm},
-    {"confirm button left of its glyph", 672, 45, 678, 180, kConfirm},
-    {"cancel button above its glyph", 741, 45, 801, 75, kCancel},
-    {"cancel button below its glyph", 741, 150, 801, 180, kCancel},
-    {"cancel button right of its glyph", 795, 45, 801, 180, kCancel},
-    {"silence: the centre line from x 156, its end point left out", 156, kMidY144, 651,
-     kMidY144 + 1, kCentreLine},
-    {"silence: nothing below the flat lines", 150, kMidY144 + 2, 660, 210, kBackground},
-    {"silence: nothing above them", 150, 0, 660, kMidY144 - 1, kBackground},
+const DpiCase kAt144 = {
+    144,
+    {
+        {"top-left corner", 0, 0, 15, 15, kBackground},
+        {"top-right corner", 795, 0, 810, 15, kBackground},
+        {"bottom-left corner", 0, 210, 15, 225, kBackground},
+        {"bottom-right corner", 795, 210, 810, 225, kBackground},
+        {"gap between the buttons", 732, 45, 741, 180, kBackground},
+        {"strip above the buttons", 660, 0, 810, 45, kBackground},
+        {"strip below the buttons", 660, 180, 810, 225, kBackground},
+        {"right of the cancel button", 801, 0, 810, 225, kBackground},
+        {"left of the confirm button", 660, 0, 672, 225, kBackground},
+        {"confirm button above its glyph", 672, 45, 732, 75, kConfirm},
+        {"confirm button below its glyph", 672, 150, 732, 180, kConfirm},
+        {"confirm button left of its glyph", 672, 45, 678, 180, kConfirm},
+        {"cancel button above its glyph", 741, 45, 801, 75, kCancel},
+        {"cancel button below its glyph", 741, 150, 801, 180, kCancel},
+        {"cancel button right of its glyph", 795, 45, 801, 180, kCancel},
+        {"silence: the centre line from x 156, its end point left out", 156, kMidY144, 651,
+         kMidY144 + 1, kCentreLine},
+        {"silence: nothing below the flat lines", 150, kMidY144 + 2, 660, 210, kBackground},
+        {"silence: nothing above them", 150, 0, 660, kMidY144 - 1, kBackground},
+    },
+    {"check mark", 672, 75, 732, 150, kGlyph},
+    {"multiplication sign", 741, 75, 801, 150, kGlyph},
+    {"first label", 21, 51, 147, 84, kFirstLabel},
+    {"second label", 21, 87, 147, 126, kSecondLabel},
+    {"no label text below its place", 0, 126, 150, 225, kSecondLabel},
+    {
+        {"outer layer 86 above the centre line", 159, kMidY144 - 86, kOuterLayer},
+        {"outer layer 86 below the centre line", 159, kMidY144 + 86, kOuterLayer},
+        {"the outer layer's 3-pixel pen, its row above", 450, kMidY144 - 87, kOuterLayer},
+        {"the outer layer's 3-pixel pen, its row below", 450, kMidY144 - 85, kOuterLayer},
+        {"outer layer near the right end", 650, kMidY144 + 86, kOuterLayer},
+        {"innermost layer 16 above", 159, kMidY144 - 16, kInnerLayer},
+        {"innermost layer 16 below", 159, kMidY144 + 16, kInnerLayer},
+        {"fill between two points, above the centre line", 159, kMidY144 - 7, kFill},
+        {"fill between two points, below the centre line", 159, kMidY144 + 7, kFill},
+        {"fill between the middle points", 450, kMidY144 + 10, kFill},
+        {"a stroke at point 1", 163, kMidY144 - 7, kStroke},
+        {"a stroke at the last point", 651, kMidY144 + 7, kStroke},
+        {"the centre line over the fill", 450, kMidY144, kCentreLine},
+        {"nothing beyond the outer layer", 450, kMidY144 - 90, kBackground},
+        {"nothing beyond the outer layer below", 450, kMidY144 + 90, kBackground},
+        {"nothing right of the last point", 656, kMidY144 - 7, kBackground},
+    },
+    kMidY144,
+    {163, kMidY144 - 7},
 };
 
-TEST_F(OverlayPaintAt144, FirstPaintColours) {
+// The paint's tests at each scale: the same checks, at the places that scale gives.
+class OverlayPaintAtDpi : public OverlayPaint, public ::testing::WithParamInterface<DpiCase> {
+ protected:
+  OverlayPaintAtDpi() : OverlayPaint(GetParam().dpi) {}
+};
+
+TEST_P(OverlayPaintAtDpi, FirstPaintColours) {
+  const DpiCase& c = GetParam();
   Paint();
-  for (const Region& r : kFirstPaintRegions144) {
+  for (const Region& r : c.firstPaint) {
     ExpectRegion(r.why, r.left, r.top, r.right, r.bottom, r.colour);
   }
-  EXPECT_TRUE(RegionHas(672, 75, 732, 150, kGlyph)) << "check mark";
-  EXPECT_TRUE(RegionHas(741, 75, 801, 150, kGlyph)) << "multiplication sign";
-  EXPECT_TRUE(RegionHas(21, 51, 147, 84, kFirstLabel)) << "first label";
-  EXPECT_TRUE(RegionHas(21, 87, 147, 126, kSecondLabel)) << "second label";
-  EXPECT_FALSE(RegionHas(0, 126, 150, 225, kSecondLabel)) << "no label text below its place";
+  for (const Region& r : {c.checkMark, c.multiplicationSign, c.firstLabel, c.secondLabel}) {
+    EXPECT_TRUE(RegionHas(r.left, r.top, r.right, r.bottom, r.colour)) << r.why;
+  }
+  const Region& below = c.belowLabels;
+  EXPECT_FALSE(RegionHas(below.left, below.top, below.right, below.bottom, below.colour))
+      << below.why;
 }
 
-TEST_F(OverlayPaintAt144, LongTextsAreCutInsideTheirScaledLabels) {
-  Paint();
-  const std::vector<uint32_t> defaults = Pixels();
-  gOverlayState.options.title = "Diktierhilfe f\u00fcr \u00c4rztinnen und \u00c4rzte";
-  gOverlayState.options.status =
-      "\u0417\u0430\u043f\u0438\u0441 \u0442\u0440\u0438\u0432\u0430\u0454";
-  Paint();
-  EXPECT_TRUE(ChangedOutsideLabels(defaults).empty()) << "text outside the labels";
-  const LabelRects labels = ComputeLabelRects(dpi_);
-  EXPECT_TRUE(EndsInDots(labels.first)) << "the title ends in an ellipsis";
-  EXPECT_TRUE(EndsInDots(labels.second)) << "the status ends in an ellipsis";
+// A parent's long texts in other scripts (an ampersand among them, a character, not a
+// prefix): cut inside their rectangles, with an ellipsis, and every pixel outside them as with
+// the default texts.
+TEST_P(OverlayPaintAtDpi, LongTextsAreCutInsideTheirLabels) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"\u0414\u0438\u043a\u0442\u043e\u0432\u043a\u0430 & "
+       "\u0437\u0430\u043f\u0438\u0441 \u0431\u0435\u0437 "
+       "\u043a\u0456\u043d\u0446\u044f",
+       "\u5f55\u97f3\u4e2d\uff0c\u8bf7\u7ee7\u7eed\u8bf4\u8bdd\uff0c"
+       "\u6211\u4eec\u6b63\u5728\u542c"},
+      {"Diktierhilfe f\u00fcr \u00c4rztinnen und \u00c4rzte",
+       "\u0417\u0430\u043f\u0438\u0441 \u0442\u0440\u0438\u0432\u0430\u0454"},
+  };
+  for (const auto& text : texts) {
+    gOverlayState.options = OverlayOptions();
+    Paint();
+    const std::vector<uint32_t> defaults = Pixels();
+    gOverlayState.options.title = text.first;
+    gOverlayState.options.status = text.second;
+    Paint();
+    const std::vector<std::pair<int, int>> changed = ChangedOutsideLabels(defaults);
+    EXPECT_TRUE(changed.empty()) << text.first << ": first pixel changed outside the labels: ("
+                                 << changed[0].first << ", " << changed[0].second << ")";
+    const LabelRects labels = ComputeLabelRects(dpi_);
+    EXPECT_TRUE(EndsInDots(labels.first)) << text.first << ": the title ends in an ellipsis";
+    EXPECT_TRUE(EndsInDots(labels.second)) << text.second << ": the status ends in an ellipsis";
+  }
 }
 
-TEST_F(OverlayPaintAt144, LoudHistoryFillsTheScaledBand) {
+TEST_P(OverlayPaintAtDpi, LoudHistoryFillsTheBand) {
+  const DpiCase& c = GetParam();
   SetHistory(1000);
   Paint();
-  // Points 0 and 1 lie at x 156 and 163, points 37 and 38 at 446 and 454.
-  const PixelCase pixels[] = {
-      {"outer layer 86 above the centre line", 159, kMidY144 - 86, kOuterLayer},
-      {"outer layer 86 below the centre line", 159, kMidY144 + 86, kOuterLayer},
-      {"the outer layer's 3-pixel pen, its row above", 450, kMidY144 - 87, kOuterLayer},
-      {"the outer layer's 3-pixel pen, its row below", 450, kMidY144 - 85, kOuterLayer},
-      {"outer layer near the right end", 650, kMidY144 + 86, kOuterLayer},
-      {"innermost layer 16 above", 159, kMidY144 - 16, kInnerLayer},
-      {"innermost layer 16 below", 159, kMidY144 + 16, kInnerLayer},
-      {"fill between two points, above the centre line", 159, kMidY144 - 7, kFill},
-      {"fill between two points, below the centre line", 159, kMidY144 + 7, kFill},
-      {"fill between the middle points", 450, kMidY144 + 10, kFill},
-      {"a stroke at point 1", 163, kMidY144 - 7, kStroke},
-      {"a stroke at the last point", 651, kMidY144 + 7, kStroke},
-      {"the centre line over the fill", 450, kMidY144, kCentreLine},
-      {"nothing beyond the outer layer", 450, kMidY144 - 90, kBackground},
-      {"nothing beyond the outer layer below", 450, kMidY144 + 90, kBackground},
-      {"nothing right of the last point", 656, kMidY144 - 7, kBackground},
-  };
-  ExpectPixels(pixels);
+  for (const PixelCase& p : c.loudHistory) {
+    EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.why << " (" << p.x << ", " << p.y << ")";
+  }
+  if (c.strokeAt.first == 0) {
+    return;
+  }
   // Which side of the line a 2-pixel pen takes is the rasteriser's choice; that it takes one is
   // the scaling's.
-  EXPECT_TRUE(Pixel(450, kMidY144 - 1) == kCentreLine || Pixel(450, kMidY144 + 1) == kCentreLine)
+  EXPECT_TRUE(Pixel(450, c.midY - 1) == kCentreLine || Pixel(450, c.midY + 1) == kCentreLine)
       << "the centre line is 2 pixels thick";
-  EXPECT_TRUE(Pixel(162, kMidY144 - 7) == kStroke || Pixel(164, kMidY144 - 7) == kStroke)
+  const int x = c.strokeAt.first, y = c.strokeAt.second;
+  EXPECT_TRUE(Pixel(x - 1, y) == kStroke || Pixel(x + 1, y) == kStroke)
       << "a stroke is 2 pixels wide";
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, OverlayPaintAtDpi, ::testing::Values(kAt96, kAt144),
+                         [](const ::testing::TestParamInfo<DpiCase>& info) {
+                           return "Dpi" + std::to_string(info.param.dpi);
+                         });
 
 // How many more GDI objects the process may make: makes brushes until the table is full,
 // then frees them all.

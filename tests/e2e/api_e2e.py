@@ -29,14 +29,38 @@ def readme_options():
     return sorted(set(re.findall(r"(?<![\w-])--[a-z]+(?:-[a-z]+)*", section)))
 
 
+def readme_table_options():
+    """The options of the README's table of the command line, in its order."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        table = f.read().split("\n| option | what it does |\n", 1)[1].split("\n\n", 1)[0]
+    return re.findall(r"^\| `(--[a-z-]+)", table, re.M)
+
+
 class VersionAndHelp(unittest.TestCase):
     def test_version_needs_no_path(self):
         for args in (["--version"], ["--version", "--output", "x.wav"], ["--list-devices", "--version"]):
             with self.subTest(args=args):
                 code, stdout, stderr = harness.run(args)
                 self.assertEqual((code, stderr), (0, b""))
-                self.assertEqual(stdout, b"orlenda-recorder %s protocol 2" % project_version().encode()
-                                 + EOL)
+                lines = harness.output_lines(stdout)
+                self.assertEqual(lines[0], b"orlenda-recorder %s protocol 2" % project_version().encode())
+                self.assertEqual(stdout[:len(lines[0]) + len(EOL)], lines[0] + EOL)
+
+    def test_version_names_what_the_recorder_has(self):
+        code, stdout, stderr = harness.run(["--version"], protocol=None)
+        self.assertEqual((code, stderr), (0, b""))
+        lines = [line.decode() for line in harness.output_lines(stdout)]
+        self.assertEqual(len(lines), 4, lines)
+        words = dict(line.split(" ", 1) for line in lines[1:])
+        self.assertEqual(words["formats"], "wav flac opus")
+        self.assertEqual(words["features"], "session stream")
+        options = words["options"].split(" ")
+        self.assertEqual(options, readme_table_options(), "the README's table and --version")
+        # Each option named is one the recorder takes under protocol 2.
+        for option in options:
+            with self.subTest(option):
+                code, _, stderr = harness.run([option, "--version"], protocol=2)
+                self.assertNotIn(b"unknown option", stderr)
 
     def test_a_query_whose_answer_is_lost_fails(self):
         # /dev/full: every write fails, as on a full disk behind a redirection.
@@ -99,6 +123,36 @@ class InvalidValues(unittest.TestCase):
                 self.assertEqual(stdout, b"")
                 self.assertEqual(stderr, b"ERROR invalid value for " + option.encode() + EOL)
                 self.assertEqual(os.listdir(folder), [], "no file may be created")
+
+
+class UnknownAndRepeatedOptions(unittest.TestCase):
+    def test_a_named_protocol_2_refuses_them_before_any_file(self):
+        folder = harness.temp_dir(self)
+        path = harness.program_path(os.path.join(folder, "take.wav"))
+        cases = [
+            (["--output", path, "--no-such-option"], b"unknown option --no-such-option"),
+            (["--output=" + path], b"unknown option --output=" + path.encode()),
+            (["--output", path, "-v", "--format", "opus"], b"unknown option -v"),
+            (["--output", path, "--output", path + "2"], b"repeated option --output"),
+            (["--format", "flac", "--output", path, "--format", "opus"],
+             b"repeated option --format"),
+            (["--session", "--pre-roll", "0", "--pre-roll", "100"], b"repeated option --pre-roll"),
+        ]
+        for args, error in cases:
+            with self.subTest(args=args):
+                code, stdout, stderr = harness.run(args, stdin=b"STOP\n", protocol=2)
+                self.assertEqual((code, stdout), (2, b""))
+                self.assertEqual(stderr, b"ERROR " + error + EOL)
+                self.assertEqual(os.listdir(folder), [], "no file may be created")
+
+    def test_without_a_named_protocol_2_they_are_ignored_as_before(self):
+        for args, protocol in ((["--no-such-option", "--version", "--version"], None),
+                               (["--protocol", "1", "-v", "--version", "--version"], None),
+                               (["--device", "m", "--no-such-option", "--version"], None)):
+            with self.subTest(args=args):
+                code, stdout, stderr = harness.run(args, protocol=protocol)
+                self.assertEqual((code, stderr), (0, b""))
+                self.assertTrue(stdout.startswith(b"orlenda-recorder "), stdout)
 
 
 class Schema(unittest.TestCase):

@@ -16,6 +16,8 @@ import harness  # noqa: E402
 EOL = harness.EOL
 
 
+# The original protocol's command line: a parent that names no protocol (a named protocol 2
+# refuses an unknown or a repeated option instead, as api_e2e checks).
 class CommandLine(unittest.TestCase):
     def test_no_usable_path_ends_with_exit_2(self):
         folder = harness.temp_dir(self)
@@ -34,7 +36,7 @@ class CommandLine(unittest.TestCase):
         ]
         for args, reason in cases:
             with self.subTest(reason, args=args):
-                code, stdout, stderr = harness.run(args, stdin=b"STOP\n")
+                code, stdout, stderr = harness.run(args, stdin=b"STOP\n", protocol=None)
                 self.assertEqual(code, 2)
                 self.assertEqual(stdout, b"")
                 self.assertEqual(stderr, b"ERROR missing --output path" + EOL)
@@ -53,7 +55,7 @@ class CommandLine(unittest.TestCase):
         first, second = os.path.join(folder, "first.wav"), os.path.join(folder, "second.wav")
         args = ["--verbose", "--output", harness.program_path(first), "extra",
                 "--output", harness.program_path(second), "--output"]
-        code, stdout, stderr = harness.run(args, stdin=b"STOP\n")
+        code, stdout, stderr = harness.run(args, stdin=b"STOP\n", protocol=None)
         self.assertEqual(code, 0)
         self.assertEqual(stderr, harness.WARNING + EOL)
         self.assertTrue(stdout.endswith(b"STOPPED " + harness.program_path(first).encode() + EOL))

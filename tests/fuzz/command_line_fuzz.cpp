@@ -1,41 +1,62 @@
 // ParseCommandLine on any command line: the input, split at its NUL bytes, is argv (argv[0]
 // included), since no argument can hold a NUL.
 
-#include <algorithm>
-#include <iterator>
+#include <set>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "recorder/command_line.h"
+#include "recorder/option_table.h"
 #include "tests/fuzz/fuzz_check.h"
+
+// The first fault that the rule finds, in the order of the arguments; an invalid value is
+// left to the parse, which the model does not repeat.
+enum class Fault { None, ValueMissing, Unknown, Repeated };
 
 // The rule as the protocol states it: options that take a value take the next argument,
 // whatever it looks like; the first "--output" that has one names the path, and an empty
-// one is a missing path. Returns "" for a missing path; `valueMissing` tells whether an option
-// was left without a value (a value-taking option as the last argument).
-static std::string ExpectedPath(const std::vector<std::string>& args, bool& valueMissing) {
-  static const char* const kValued[] = {
-      "--device",   "--max-seconds",   "--stop-after-silence", "--overlay-monitor",
-      "--title",    "--status",        "--paused-status",      "--protocol",
-      "--pre-roll", "--release-after", "--stream-rate",        "--format",
-      "--bitrate"};
+// one is a missing path. When the last --protocol names 2, an argument in an option's place
+// that looks like an option ("-" and more) must be one of the table's, and each may come
+// once. Returns "" for a missing path.
+static std::string ExpectedPath(const std::vector<std::string>& args, Fault& fault) {
+  bool strict = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const OptionSpec* option = FindOption(args[i].c_str());
+    if (option != nullptr && option->valueName != nullptr) {
+      if (args[i] == "--protocol" && i + 1 < args.size()) {
+        strict = args[i + 1] == "2";
+      }
+      ++i;
+    }
+  }
   std::string path;
   bool found = false;
-  valueMissing = false;
+  std::set<std::string> seen;
+  fault = Fault::None;
   for (size_t i = 1; i < args.size(); ++i) {
-    const bool valued =
-        std::find(std::begin(kValued), std::end(kValued), args[i]) != std::end(kValued);
+    const OptionSpec* option = FindOption(args[i].c_str());
+    if (option == nullptr) {
+      if (strict && args[i].size() > 1 && args[i][0] == '-') {
+        fault = Fault::Unknown;
+        return path;
+      }
+      continue;
+    }
+    if (strict && !seen.insert(args[i]).second) {
+      fault = Fault::Repeated;
+      return path;
+    }
     if (args[i] == "--output") {
       if (!found && i + 1 < args.size()) {
         path = args[i + 1];
       }
       found = true;
       ++i;
-    } else if (valued) {
+    } else if (option->valueName != nullptr) {
       if (i + 1 >= args.size()) {
-        valueMissing = true;
+        fault = Fault::ValueMissing;
         return path;
       }
       ++i;
@@ -63,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string badOption;
   const CommandLineResult result =
       ParseCommandLine(static_cast<int>(args.size()), argv.data(), line, badOption);
-  bool valueMissing = false;
-  const std::string expected = ExpectedPath(args, valueMissing);
+  Fault fault = Fault::None;
+  const std::string expected = ExpectedPath(args, fault);
   if (result == CommandLineResult::Record) {
     FUZZ_CHECK(line.outputIndex > 0 && args[line.outputIndex] == expected && !expected.empty(),
                "the path differs from the rule's");
@@ -78,8 +99,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (result == CommandLineResult::InvalidValue) {
     FUZZ_CHECK(!badOption.empty(), "an invalid value names no option");
   }
-  if (valueMissing) {
+  // An invalid value that comes before the model's fault is the one reported.
+  if (fault == Fault::ValueMissing) {
     FUZZ_CHECK(result == CommandLineResult::InvalidValue, "an option without a value passed");
+  } else if (fault == Fault::Unknown) {
+    FUZZ_CHECK(
+        result == CommandLineResult::UnknownOption || result == CommandLineResult::InvalidValue,
+        "an unknown option passed under protocol 2");
+  } else if (fault == Fault::Repeated) {
+    FUZZ_CHECK(
+        result == CommandLineResult::RepeatedOption || result == CommandLineResult::InvalidValue,
+        "a repeated option passed under protocol 2");
+  } else {
+    FUZZ_CHECK(
+        result != CommandLineResult::UnknownOption && result != CommandLineResult::RepeatedOption,
+        "an option refused that the rule takes");
   }
   return 0;
 }

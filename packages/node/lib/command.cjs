@@ -97,7 +97,8 @@ function checkVersion(executable, env) {
   let answer = versions.get(executable);
   if (answer === undefined) {
     answer = runToEnd(executable, ['--version'], { env }).then(({ stdout }) => {
-      const words = stdout.length === 1 ? stdout[0].toString('utf8').split(' ') : [];
+      // The first line; from 0.4.0 the lines of what the recorder has follow it.
+      const words = stdout.length >= 1 ? stdout[0].toString('utf8').split(' ') : [];
       const known =
         words.length === 4 &&
         words[0] === 'orlenda-recorder' &&

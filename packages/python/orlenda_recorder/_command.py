@@ -116,7 +116,8 @@ def check_version(executable: str, env: Optional[Mapping[str, str]]) -> Tuple[st
     if known is not None:
         return known
     _, out, _ = run_to_end(executable, ["--version"], env, 10.0)
-    words = out[0].decode("utf-8", "replace").split(" ") if len(out) == 1 else []
+    # The first line; from 0.4.0 the lines of what the recorder has follow it.
+    words = out[0].decode("utf-8", "replace").split(" ") if out else []
     valid = (len(words) == 4 and words[0] == "orlenda-recorder" and words[2] == "protocol"
              and words[3].isdigit())
     protocol = int(words[3]) if valid else 1
