@@ -21,6 +21,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, os.pardir, "e2e"))
 import harness  # noqa: E402
+from recorder_options import recorder_options  # noqa: E402
 from registry import Registry  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir))
@@ -217,6 +218,17 @@ class ThePackages(unittest.TestCase):
         done = npm_install(folder, ["orlenda-recorder-win32-x64@" + VERSION], check=False)
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("EBADPLATFORM", done.stderr.decode())
+
+    def test_the_declared_options_are_the_recorders(self):
+        with open(os.path.join(ROOT, "packages", "node", "lib", "index.d.cts")) as f:
+            declarations = f.read()
+        declared = set()
+        for interface in ("TakeOptions", "SessionOptions"):
+            body = re.search(r"interface %s extends \w+ \{(.*?)\n\}" % interface, declarations, re.S).group(1)
+            declared |= {"--" + re.sub(r"[A-Z]", lambda m: "-" + m.group().lower(), name)
+                         for name in re.findall(r"^  (\w+)\?:", body, re.M)}
+        expected, source = recorder_options()
+        self.assertEqual(declared, expected, source)
 
     def test_the_import_names_the_missing_platform_package(self):
         folder = new_app(())
