@@ -7,7 +7,7 @@ in the wheel, so that pip installs it so."""
 import os
 import stat
 
-from setuptools import setup
+from setuptools import Distribution, setup
 from setuptools.command.build_py import build_py
 
 try:
@@ -26,11 +26,15 @@ class BuildPyKeepingExecutables(build_py):
                 os.chmod(built, mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
 
 
-class PlatformWheel(bdist_wheel):
-    def finalize_options(self):
-        super().finalize_options()
-        self.root_is_pure = False
+class PlatformDistribution(Distribution):
+    """Installed into platlib, the wheel's root then (Root-Is-Purelib: false): it holds an
+    executable of one platform."""
 
+    def has_ext_modules(self):
+        return True
+
+
+class PlatformWheel(bdist_wheel):
     def get_tag(self):
         platform = os.environ.get("ORLENDA_WHEEL_PLATFORM")
         if not platform:
@@ -38,4 +42,5 @@ class PlatformWheel(bdist_wheel):
         return "py3", "none", platform
 
 
-setup(cmdclass={"build_py": BuildPyKeepingExecutables, "bdist_wheel": PlatformWheel})
+setup(distclass=PlatformDistribution,
+      cmdclass={"build_py": BuildPyKeepingExecutables, "bdist_wheel": PlatformWheel})
