@@ -1,6 +1,7 @@
 # The take's compressed formats: libFLAC, and libopus with libogg for Ogg Opus,
 # as the interface library `orlenda_codecs`. Natively Debian's static libraries (or, with
-# ORLENDA_STATIC_CODECS off, its shared ones), found through pkg-config; for Windows the static mingw-w64 builds that scripts/mingw-codecs.sh makes from
+# ORLENDA_STATIC_CODECS off, its shared ones), found through pkg-config; for Windows the
+# static mingw-w64 builds that scripts/mingw-codecs.sh makes from
 # Debian's source packages of the same versions, cached outside the source tree.
 add_library(orlenda_codecs INTERFACE)
 if(WIN32)

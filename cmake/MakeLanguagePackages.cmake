@@ -53,6 +53,18 @@ set(linux_wheel_platform "manylinux_2_${glibc_minor}_x86_64")
 
 set(made "")
 
+# The codecs linked into both executables: their Debian copyright files, license texts
+# included, go with each platform's package.
+function(put_licenses to)
+  foreach(entry flac|libflac-dev opus|libopus0 libogg|libogg-dev)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 debian_package)
+    file(MAKE_DIRECTORY "${to}")
+    file(COPY_FILE "/usr/share/doc/${debian_package}/copyright" "${to}/${name}.txt")
+  endforeach()
+endfunction()
+
 # npm: the main package with the project's version, its platform packages as optional
 # dependencies at that version, and without the development dependencies.
 set(node "${STAGE}/node")
@@ -87,6 +99,7 @@ foreach(entry "linux|x64|Linux x64|${LINUX_EXE}|orlenda-recorder|${STRIP}"
   configure_file("${SOURCE_DIR}/packages/node/platform-README.md.in" "${stage}/README.md" @ONLY)
   file(COPY "${SOURCE_DIR}/LICENSE" DESTINATION "${stage}")
   put_executable("${exe}" "${stage}/bin/${exe_name}" "${strip}")
+  put_licenses("${stage}/licenses")
   if(OS STREQUAL "linux" AND LINUX_OVERLAY)  # the executable loads its overlay from beside itself
     put_executable("${LINUX_OVERLAY}" "${stage}/bin/orlenda-overlay-x11.so" "${STRIP}")
   endif()
@@ -118,6 +131,7 @@ foreach(entry "linux-x64|${linux_wheel_platform}|${LINUX_EXE}|orlenda-recorder|$
     DESTINATION "${python}" PATTERN __pycache__ EXCLUDE)
   file(WRITE "${python}/orlenda_recorder/_version.py" "__version__ = \"${VERSION}\"\n")
   put_executable("${exe}" "${python}/orlenda_recorder/bin/${folder}/${exe_name}" "${strip}")
+  put_licenses("${python}/orlenda_recorder/licenses")
   if(folder STREQUAL "linux-x64" AND LINUX_OVERLAY)
     put_executable("${LINUX_OVERLAY}" "${python}/orlenda_recorder/bin/linux-x64/orlenda-overlay-x11.so"
       "${STRIP}")

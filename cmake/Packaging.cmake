@@ -10,7 +10,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "records one spoken passage for a dictatio
 # Lines of at most 80 characters: Debian shows them as they are.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "A small program that a dictation application starts as a child process to\n"
-  "record the default microphone into a WAV file (16-bit PCM, mono, 16 kHz).\n"
+  "record the default microphone into a WAV, FLAC or Ogg Opus file (mono, 16 kHz).\n"
   "It reports the input level on standard output and ends when the parent\n"
   "writes STOP or CANCEL on its standard input.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
@@ -56,6 +56,16 @@ else()
   install(FILES "${orlenda_staged}/orlenda-recorder.1.gz" DESTINATION share/man/man1)
   install(FILES README.md cmake/debian/copyright "${orlenda_staged}/changelog.gz" DESTINATION ${orlenda_doc_dir})
   install(FILES docs/protocol.schema.json DESTINATION ${orlenda_doc_dir}/docs)
+  if(ORLENDA_STATIC_CODECS)
+    # The codecs linked in: their Debian copyright files, license texts included.
+    foreach(entry flac|libflac-dev opus|libopus0 libogg|libogg-dev)
+      string(REPLACE "|" ";" entry "${entry}")
+      list(GET entry 0 name)
+      list(GET entry 1 debian_package)
+      install(FILES "/usr/share/doc/${debian_package}/copyright" DESTINATION ${orlenda_doc_dir}/licenses
+        RENAME ${name}.txt)
+    endforeach()
+  endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

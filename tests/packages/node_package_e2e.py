@@ -184,6 +184,8 @@ class ThePackages(unittest.TestCase):
                                   n != "package/bin/orlenda-overlay-x11.so" or name == "win32-x64" and n.endswith(".so"))
                 self.assertEqual(binaries, ["package/bin/" + executable])
                 self.assertTrue(names["package/bin/" + executable].mode & 0o111, "it is executable")
+                self.assertEqual(sorted(n for n in names if n.startswith("package/licenses/")),
+                                 ["package/licenses/%s.txt" % codec for codec in ("flac", "libogg", "opus")])
         with tarfile.open(PLATFORM_TARBALLS["win32-x64"]) as tar:
             windows = tar.extractfile("package/bin/orlenda-recorder.exe").read()
         # The cross-built one, stripped: the same bytes as the Windows build's, once stripped.

@@ -133,6 +133,9 @@ class TheWheels(unittest.TestCase):
                 binaries = [n for n in names if "/bin/" in n and not n.endswith("orlenda-overlay-x11.so")]
                 self.assertEqual(binaries, [executable])
                 self.assertIn("orlenda_recorder/py.typed", names)
+                for codec in ("flac", "libogg", "opus"):  # linked into the executable
+                    self.assertIn(b"Redistributions in binary form must reproduce",
+                                  wheel.read("orlenda_recorder/licenses/%s.txt" % codec))
                 if name == "linux-x64":
                     self.assertTrue((wheel.getinfo(executable).external_attr >> 16) & 0o111, "it is executable")
                     self.assertRegex(tags, r"\nTag: py3-none-manylinux_2_[0-9]+_x86_64\n")
