@@ -123,8 +123,10 @@ if(ORLENDA_PACKAGE_TESTS AND TARGET packages)
   endif()
   orlenda_e2e(packages-node SCRIPT ../packages/node_package_e2e.py PLATFORMS linux windows LOCKS audio)
   orlenda_e2e(packages-python SCRIPT ../packages/python_package_e2e.py PLATFORMS linux windows LOCKS audio)
+  # The npm package's own Windows path, under Node for Windows in Wine.
+  orlenda_e2e(packages-node-windows SCRIPT ../packages/node_windows_e2e.py PLATFORMS windows LOCKS audio)
   foreach(platform linux windows)
-    foreach(suite packages-node packages-python)
+    foreach(suite packages-node packages-python packages-node-windows)
       if(TEST ${platform}.e2e.${suite})
         set_property(TEST ${platform}.e2e.${suite} APPEND PROPERTY ENVIRONMENT
           "ORLENDA_LANGUAGE_PACKAGES=${ORLENDA_LANGUAGE_PACKAGES}"

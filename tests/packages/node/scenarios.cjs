@@ -1,8 +1,9 @@
 'use strict';
 // What the scratch app does with the installed package, one scenario per run:
 //   node app.mjs|app.cjs SCENARIO FOLDER
-// Each prints one JSON line with what it saw; the suite checks that and the files. The
-// recorder is the package's own, or ORLENDA_RECORDER when the suite names another.
+// Each prints one JSON line with what it saw (or appends it to the file ORLENDA_REPORT); the
+// suite checks that and the files. The recorder is the package's own, or ORLENDA_RECORDER
+// when the suite names another.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -44,7 +45,12 @@ async function expectFailure(promise) {
 module.exports = function scenarios(recorder) {
   const common = () =>
     process.env.ORLENDA_RECORDER ? { executable: process.env.ORLENDA_RECORDER } : {};
-  const report = (value) => process.stdout.write(`${JSON.stringify(value)}\n`);
+  // Node for Windows under Wine cannot write to a Linux pipe: there the suite names a file.
+  const report = (value) => {
+    const line = `${JSON.stringify(value)}\n`;
+    if (process.env.ORLENDA_REPORT) fs.appendFileSync(process.env.ORLENDA_REPORT, line);
+    else process.stdout.write(line);
+  };
 
   const cases = {
     async devices() {
