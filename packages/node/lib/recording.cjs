@@ -75,6 +75,7 @@ class Recording extends EventEmitter {
     this.path = outputPath;
     this._format = format;
     this._unstarted = null; // acts on a final command while the take has not started
+    this._stoppedUnstarted = false;
     this._abortError = null;
     this._undeleted = null; // the deletion warning's text
     this._deferEnd = false; // the end waits for _finish(), once both pipes are read
