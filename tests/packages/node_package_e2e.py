@@ -232,16 +232,17 @@ class ThePackages(unittest.TestCase):
         expected, source = recorder_options()
         self.assertEqual(declared, expected, source)
 
-    def test_the_import_names_the_missing_platform_package(self):
+    def test_without_its_platform_package_a_start_names_the_package(self):
         folder = new_app(())
         self.addCleanup(shutil.rmtree, folder, True)
         npm_install(folder, ["orlenda-recorder@" + VERSION, "--omit=optional"])
         self.assertEqual(installed(folder), ["orlenda-recorder"])
         for entry in ("require('orlenda-recorder')", "import('orlenda-recorder')"):
             with self.subTest(entry):
-                script = "Promise.resolve().then(() => %s).then(() => console.log('imported'), (e) => console.log(e.message))" % entry
+                script = ("Promise.resolve().then(() => %s).then((r) => r.record({ output: 'x.wav' }).ready)"
+                          ".then(() => console.log('started'), (e) => console.log(e.reason, e.message))" % entry)
                 done = subprocess.run([NODE, "-e", script], cwd=folder, capture_output=True, text=True, timeout=30)
-                self.assertIn("platform package orlenda-recorder-linux-x64", done.stdout)
+                self.assertIn("spawn orlenda-recorder's platform package orlenda-recorder-linux-x64", done.stdout)
                 self.assertIn("is not installed", done.stdout)
 
     @unittest.skipIf(harness.ON_WINDOWS, "the types are the same for both builds")

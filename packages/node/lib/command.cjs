@@ -139,11 +139,18 @@ function parseVersion(lines) {
 
 const versions = new Map();
 
+// Why there is no executable to start when the app names none.
+let unavailable = 'no recorder executable was given';
+function setUnavailable(message) {
+  unavailable = message;
+}
+
 // Asks the recorder once which protocol it speaks and what it can do; rejects unless it
 // speaks this package's. A recorder of protocol 1 does not know --version: it asks for
 // --output instead. An executable that cannot start (a library missing) is reported with
 // the loader's own words.
 function checkVersion(executable, env) {
+  if (!executable) return Promise.reject(new RecorderError(unavailable, { reason: 'spawn' }));
   let answer = versions.get(executable);
   if (answer === undefined) {
     answer = runToEnd(executable, ['--version'], { env }).then(({ code, signal, stdout, stderr }) => {
@@ -197,5 +204,6 @@ function requireOptions(executable, capabilities, pairs) {
 module.exports = {
   optionPairs,
   parseVersion,
+  setUnavailable,
   requireOptions,
   optionArguments, runToEnd, checkVersion, spawnOptions, kebabCase, PROTOCOL };

@@ -2,17 +2,28 @@
 // The Orlenda recorder for Node: the executable of this platform's package, started with
 // hidden windows, read line by line, and never left running.
 
-const { locateExecutable } = require('./platform.cjs');
+const { locateExecutable, platformPackage, unsupportedMessage } = require('./platform.cjs');
 const { RecorderError, exitError } = require('./errors.cjs');
 const { AbortError, abortError } = require('./abort.cjs');
-const { runToEnd, checkVersion, PROTOCOL } = require('./command.cjs');
+const { runToEnd, checkVersion, setUnavailable, PROTOCOL } = require('./command.cjs');
 const { Recording, record: recordWith } = require('./recording.cjs');
 const { Session } = require('./session.cjs');
 
-// The executable inside this platform's package (orlenda-recorder-linux-x64, ...); the
-// import fails with that package named when it is not installed. options.executable names
-// another one.
-const executablePath = locateExecutable(process.platform, process.arch, require.resolve);
+// The executable inside this platform's package (orlenda-recorder-linux-x64, ...). Where
+// there is none for this platform the import fails, naming the platform; where that package
+// is not installed, executablePath is null and a start without options.executable fails
+// with the package named, so that an app that brings its own recorder still runs.
+let missing = null;
+let executablePath = null;
+{
+  const platform = platformPackage(process.platform, process.arch);
+  if (platform === null) throw new Error(unsupportedMessage(process.platform, process.arch));
+  try {
+    executablePath = locateExecutable(process.platform, process.arch, require.resolve);
+  } catch (error) {
+    missing = error.message;
+  }
+}
 
 // null leaves an option out, as undefined does: the package's own ones take their defaults.
 function withExecutable(options) {
@@ -21,6 +32,7 @@ function withExecutable(options) {
     if (given[key] === null) delete given[key];
   return { ...given, executable: given.executable || executablePath };
 }
+if (missing !== null) setUnavailable(missing);
 
 // The capture devices, one object per device; exactly one is the default.
 async function listDevices(options) {

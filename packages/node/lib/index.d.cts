@@ -234,7 +234,8 @@ export function record(options: RecordOptions): Recording;
 export function session(options?: SessionOptions): Session;
 export function recorderVersion(options?: RunOptions): Promise<RecorderVersion>;
 /** The recorder executable in this platform's package (`orlenda-recorder-linux-x64`,
- * `orlenda-recorder-win32-x64`). */
-export const executablePath: string;
+ * `orlenda-recorder-win32-x64`); null when that package is not installed, and then a start
+ * without `executable` rejects with reason `spawn`, naming the package. */
+export const executablePath: string | null;
 /** The protocol version that this package speaks. */
 export const PROTOCOL: number;

@@ -39,21 +39,35 @@ test("the executable is found in the platform package's folder", () => {
   assert.strictEqual(spawnOptions().windowsHide, true);
 });
 
-test('the import fails with the platform, or the missing platform package, named', () => {
-  const cases = [
-    ['darwin', 'arm64',
-      'orlenda-recorder has no recorder for darwin-arm64: there are platform packages for linux-x64 and win32-x64 only'],
-    // In the source tree no platform package is installed.
-    ['win32', 'x64', "orlenda-recorder's platform package orlenda-recorder-win32-x64 (the recorder for win32-x64) is not installed"],
-  ];
+test('the import fails with the platform named where there is no platform package for it', () => {
   for (const entry of ['index.cjs', 'index.mjs']) {
-    for (const [platform, arch, expected] of cases) {
-      const script = `Object.defineProperty(process, 'platform', { value: '${platform}' });
-        Object.defineProperty(process, 'arch', { value: '${arch}' });
-        import(${JSON.stringify(path.join(lib, entry))}).then(() => console.log('imported'), (e) => console.log(e.message));`;
-      const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
-      assert.ok(run.stdout.trim().startsWith(expected), `${entry} ${platform}: ${run.stdout}`);
-    }
+    const script = `Object.defineProperty(process, 'platform', { value: 'darwin' });
+      Object.defineProperty(process, 'arch', { value: 'arm64' });
+      import(${JSON.stringify(path.join(lib, entry))}).then(() => console.log('imported'), (e) => console.log(e.message));`;
+    const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+    assert.strictEqual(
+      run.stdout.trim(),
+      'orlenda-recorder has no recorder for darwin-arm64: there are platform packages for linux-x64 and win32-x64 only',
+      entry,
+    );
+  }
+});
+
+test('without its platform package a start names the package, and one given an executable runs', () => {
+  // In the source tree no platform package is installed.
+  for (const entry of ['index.cjs', 'index.mjs']) {
+    const script = `Object.defineProperty(process, 'platform', { value: 'win32' });
+      Object.defineProperty(process, 'arch', { value: 'x64' });
+      import(${JSON.stringify(path.join(lib, entry))}).then(async (r) => {
+        const error = await r.recorderVersion().catch((e) => e);
+        console.log(JSON.stringify([r.executablePath, error.reason, error.message]));
+      });`;
+    const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+    const [executable, reason, message] = JSON.parse(run.stdout);
+    assert.strictEqual(executable, null, entry);
+    assert.strictEqual(reason, 'spawn', entry);
+    assert.ok(message.startsWith("orlenda-recorder's platform package orlenda-recorder-win32-x64 " +
+      '(the recorder for win32-x64) is not installed'), message);
   }
 });
 

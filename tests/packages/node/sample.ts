@@ -35,7 +35,7 @@ import type {
 
 const controller = new AbortController();
 const run: RunOptions = {
-  executable: executablePath,
+  executable: executablePath ?? '/opt/orlenda/orlenda-recorder',
   env: process.env,
   signal: controller.signal,
   readyTimeout: 10000,
