@@ -1,6 +1,7 @@
 # The take's compressed formats: libFLAC, and libopus with libogg for Ogg Opus,
-# as the interface library `orlenda_codecs`. Natively Debian's shared libraries, through
-# pkg-config; for Windows the static mingw-w64 builds that scripts/mingw-codecs.sh makes from
+# as the interface library `orlenda_codecs`. Natively Debian's static libraries (or, with
+# ORLENDA_STATIC_CODECS off, its shared ones), found through pkg-config; for Windows the
+# static mingw-w64 builds that scripts/mingw-codecs.sh makes from
 # Debian's source packages of the same versions, cached outside the source tree.
 add_library(orlenda_codecs INTERFACE)
 if(WIN32)
@@ -23,6 +24,22 @@ if(WIN32)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(ORLENDA_CODEC_LIBS REQUIRED IMPORTED_TARGET flac opus ogg)
-  target_link_libraries(orlenda_codecs INTERFACE PkgConfig::ORLENDA_CODEC_LIBS)
+  # The executable that the packages carry must run where none of the codecs is installed:
+  # by default they are linked in from Debian's static libraries (the -dev packages ship
+  # them), so that it needs only the C and C++ runtimes.
+  option(ORLENDA_STATIC_CODECS "Link libFLAC, libopus and libogg statically" ON)
+  if(ORLENDA_STATIC_CODECS)
+    set(_codec_archives "")
+    foreach(name FLAC opus ogg)  # libFLAC uses libogg: the order matters to the linker
+      find_library(ORLENDA_${name}_ARCHIVE NAMES lib${name}.a
+        HINTS ${ORLENDA_CODEC_LIBS_LIBRARY_DIRS} REQUIRED)
+      list(APPEND _codec_archives "${ORLENDA_${name}_ARCHIVE}")
+    endforeach()
+    target_link_libraries(orlenda_codecs INTERFACE ${_codec_archives} m)
+    target_include_directories(orlenda_codecs SYSTEM INTERFACE ${ORLENDA_CODEC_LIBS_INCLUDE_DIRS})
+    target_compile_options(orlenda_codecs INTERFACE ${ORLENDA_CODEC_LIBS_CFLAGS_OTHER})
+  else()
+    target_link_libraries(orlenda_codecs INTERFACE PkgConfig::ORLENDA_CODEC_LIBS)
+  endif()
   message(STATUS "Codecs: flac ${ORLENDA_CODEC_LIBS_flac_VERSION}, opus ${ORLENDA_CODEC_LIBS_opus_VERSION}, ogg ${ORLENDA_CODEC_LIBS_ogg_VERSION}")
 endif()

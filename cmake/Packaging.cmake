@@ -57,6 +57,16 @@ else()
   install(FILES "${orlenda_staged}/orlenda-recorder.1.gz" DESTINATION share/man/man1)
   install(FILES README.md cmake/debian/copyright "${orlenda_staged}/changelog.gz" DESTINATION ${orlenda_doc_dir})
   install(FILES docs/protocol.schema.json DESTINATION ${orlenda_doc_dir}/docs)
+  if(ORLENDA_STATIC_CODECS)
+    # The codecs linked in: their Debian copyright files, license texts included.
+    foreach(entry flac|libflac-dev opus|libopus0 libogg|libogg-dev)
+      string(REPLACE "|" ";" entry "${entry}")
+      list(GET entry 0 name)
+      list(GET entry 1 debian_package)
+      install(FILES "/usr/share/doc/${debian_package}/copyright" DESTINATION ${orlenda_doc_dir}/licenses
+        RENAME ${name}.txt)
+    endforeach()
+  endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -110,7 +110,7 @@ if(ORLENDA_PACKAGE_TESTS)
 endif()
 orlenda_e2e(formats SCRIPT formats_e2e.py PLATFORMS linux windows LOCKS audio)
 
-# The npm package and the Python wheel, made by the native build's packages target in a test
+# The npm packages and the Python wheels, made by the native build's packages target in a test
 # of their own, installed as an app installs them, and driven against the real recorder: the
 # native one, and the Windows one under Wine through the same protocol tests.
 if(ORLENDA_PACKAGE_TESTS AND TARGET packages)
@@ -123,11 +123,13 @@ if(ORLENDA_PACKAGE_TESTS AND TARGET packages)
   endif()
   orlenda_e2e(packages-node SCRIPT ../packages/node_package_e2e.py PLATFORMS linux windows LOCKS audio)
   orlenda_e2e(packages-python SCRIPT ../packages/python_package_e2e.py PLATFORMS linux windows LOCKS audio)
+  # The npm package's own Windows path, under Node for Windows in Wine.
+  orlenda_e2e(packages-node-windows SCRIPT ../packages/node_windows_e2e.py PLATFORMS windows LOCKS audio)
   foreach(platform linux windows)
-    foreach(suite packages-node packages-python)
+    foreach(suite packages-node packages-python packages-node-windows)
       if(TEST ${platform}.e2e.${suite})
         set_property(TEST ${platform}.e2e.${suite} APPEND PROPERTY ENVIRONMENT
-          "ORLENDA_NODE_PACKAGE=${ORLENDA_NODE_PACKAGE}" "ORLENDA_PYTHON_WHEEL=${ORLENDA_PYTHON_WHEEL}"
+          "ORLENDA_LANGUAGE_PACKAGES=${ORLENDA_LANGUAGE_PACKAGES}"
           "ORLENDA_VERSION=${PROJECT_VERSION}" "ORLENDA_WINDOWS_EXE=${ORLENDA_WINDOWS_BUILD_DIR}/orlenda-recorder.exe"
           "ORLENDA_SYSTEM_PYTHON=${ORLENDA_SYSTEM_PYTHON}")
         set_tests_properties(${platform}.e2e.${suite} PROPERTIES FIXTURES_REQUIRED language-packages)

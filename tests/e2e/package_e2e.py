@@ -69,6 +69,8 @@ class DebianPackage(PackageTest):
         }
         if OVERLAY_MODULE:
             expected["./usr/lib/orlenda-recorder/orlenda-overlay-x11.so"] = "-rw-r--r--"
+        for name in ("flac", "libogg", "opus"):  # the codecs linked in
+            expected[doc + "licenses/%s.txt" % name] = "-rw-r--r--"
         files, owners = {}, set()
         for line in self.dpkg_deb("--contents").splitlines():
             mode, owner, _, _, _, name = line.split(None, 5)
@@ -84,7 +86,7 @@ class DebianPackage(PackageTest):
         self.assertEqual((fields["Package"], fields["Version"], fields["Architecture"]),
                          ("orlenda-recorder", VERSION, "amd64"))
         # From dpkg-shlibdeps: the C library with the version that the build needs. The C++
-        # runtime is linked in, so neither of its libraries may appear.
+        # runtime and the codecs are linked in, so none of their libraries may appear.
         depends = [d.strip() for d in fields["Depends"].split(",")]
         self.assertTrue(any(re.fullmatch(r"libc6 \(>= [0-9.]+\)", d) for d in depends), depends)
         for runtime in ("libstdc++6", "libgcc-s1"):
@@ -92,9 +94,9 @@ class DebianPackage(PackageTest):
         if OVERLAY_MODULE:  # the overlay's module's own libraries
             for library in ("libx11-6", "libharfbuzz0b", "libfribidi0"):
                 self.assertTrue([d for d in depends if d.startswith(library)], depends)
-        # The codecs, as Debian's shared libraries.
+        # The codecs are linked in: none of their shared libraries.
         for codec in ("libflac12", "libopus0", "libogg0"):
-            self.assertTrue([d for d in depends if d.startswith(codec + " ")], depends)
+            self.assertFalse([d for d in depends if d.startswith(codec)], depends)
 
     def test_lintian_finds_no_error(self):
         lintian = shutil.which("lintian")

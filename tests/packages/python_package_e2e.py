@@ -1,6 +1,6 @@
-"""The Python wheel as an app gets it: the file that the packages target makes, installed
-with pip from that file alone (no index) into a fresh venv of Debian's Python, then driven
-against the real recorder and the test PulseAudio. The Windows build is driven the same way
+"""The Python wheels as an app gets them: one per platform, made by the packages target;
+pip picks the one for this platform from their folder alone (no index) into a fresh venv of
+Debian's Python, which is then driven against the real recorder and the test PulseAudio. The Windows build is driven the same way
 under Wine through wine_recorder.sh; the package's own Windows path is held to the same
 protocol by that run and by its unit tests."""
 
@@ -19,8 +19,21 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, os.pardir, "e2e"))
 import harness  # noqa: E402
+from recorder_options import recorder_options  # noqa: E402
 
-WHEEL = os.environ.get("ORLENDA_PYTHON_WHEEL", "")
+MADE = os.environ.get("ORLENDA_LANGUAGE_PACKAGES", "")
+VERSION = os.environ.get("ORLENDA_VERSION", "")
+
+
+def made(pattern):
+    with open(MADE) as f:
+        names = [line.strip() for line in f if re.fullmatch(pattern, line.strip())]
+    assert len(names) == 1, (pattern, names)
+    return os.path.join(os.path.dirname(MADE), names[0])
+
+
+WHEELS = {"linux-x64": made(r"orlenda_recorder-.*-py3-none-manylinux_2_[0-9]+_x86_64\.whl"),
+          "win32-x64": made(r"orlenda_recorder-.*-py3-none-win_amd64\.whl")} if MADE else {}
 SYSTEM_PYTHON = os.environ.get("ORLENDA_SYSTEM_PYTHON") or "/usr/bin/python3"
 APP = os.path.join(HERE, "python", "app.py")
 FAKE = os.path.join(HERE, os.pardir, "e2e", "fake_recorder.py")
@@ -37,6 +50,12 @@ def recorder_knows(option):
     return re.search(rb"\s%s[\s,]" % re.escape(option.encode()), out) is not None
 
 
+def pip(venv):
+    """pip of venv, with the folder of the wheels as its only index."""
+    return [os.path.join(venv, "bin", "pip"), "install", "--no-index", "--disable-pip-version-check",
+            "--find-links", os.path.dirname(MADE)]
+
+
 class Venv:
     folder = None
 
@@ -45,8 +64,8 @@ class Venv:
         if not cls.folder:
             cls.folder = tempfile.mkdtemp(prefix="orlenda-scratch-python-")
             subprocess.run([SYSTEM_PYTHON, "-m", "venv", cls.folder], check=True, capture_output=True, timeout=120)
-            subprocess.run([os.path.join(cls.folder, "bin", "pip"), "install", "--no-index", "--no-deps",
-                            "--disable-pip-version-check", WHEEL], check=True, capture_output=True, timeout=120)
+            subprocess.run(pip(cls.folder) + ["orlenda_recorder==" + VERSION], check=True, capture_output=True,
+                           timeout=120)
         return os.path.join(cls.folder, "bin", "python")
 
 
@@ -60,8 +79,8 @@ def app_env(env=None):
     return child_env
 
 
-def run_app(test, scenario, folder, env=None, timeout=60):
-    done = subprocess.run([Venv.python(), APP, scenario, folder], env=app_env(env), capture_output=True,
+def run_app(test, scenario, folder, env=None, timeout=60, args=()):
+    done = subprocess.run([Venv.python(), APP, scenario, folder] + list(args), env=app_env(env), capture_output=True,
                           timeout=timeout, cwd=folder)
     test.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
     lines = done.stdout.decode().splitlines()
@@ -101,24 +120,93 @@ def process_gone(pid):
         return True
 
 
-class TheWheel(unittest.TestCase):
-    def test_it_holds_both_executables_the_types_and_the_version(self):
-        with zipfile.ZipFile(WHEEL) as wheel:
-            names = wheel.namelist()
-            linux = wheel.getinfo("orlenda_recorder/bin/linux-x64/orlenda-recorder")
-            windows = wheel.read("orlenda_recorder/bin/win32-x64/orlenda-recorder.exe")
-            metadata = wheel.read("orlenda_recorder-%s.dist-info/METADATA" % os.environ["ORLENDA_VERSION"])
-        self.assertIn("orlenda_recorder/py.typed", names)
-        self.assertTrue((linux.external_attr >> 16) & 0o111, "the Linux recorder is executable")
-        self.assertIn(b"\nVersion: %s\n" % os.environ["ORLENDA_VERSION"].encode(), metadata)
-        self.assertNotIn(b"Requires-Dist", metadata)
-        self.assertEqual(text_section(windows), text_section(os.environ["ORLENDA_WINDOWS_EXE"]))
+class TheWheels(unittest.TestCase):
+    def test_each_holds_its_platforms_executable_alone_the_types_and_the_metadata(self):
+        cases = [("linux-x64", "orlenda_recorder/bin/linux-x64/orlenda-recorder"),
+                 ("win32-x64", "orlenda_recorder/bin/win32-x64/orlenda-recorder.exe")]
+        for name, executable in cases:
+            with self.subTest(name), zipfile.ZipFile(WHEELS[name]) as wheel:
+                names = wheel.namelist()
+                info = "orlenda_recorder-%s.dist-info/" % VERSION
+                metadata = wheel.read(info + "METADATA").decode()
+                tags = wheel.read(info + "WHEEL").decode()
+                binaries = [n for n in names if "/bin/" in n and not n.endswith("orlenda-overlay-x11.so")]
+                self.assertEqual(binaries, [executable])
+                self.assertIn("orlenda_recorder/py.typed", names)
+                for codec in ("flac", "libogg", "opus"):  # linked into the executable
+                    self.assertIn(b"Redistributions in binary form must reproduce",
+                                  wheel.read("orlenda_recorder/licenses/%s.txt" % codec))
+                if name == "linux-x64":
+                    self.assertTrue((wheel.getinfo(executable).external_attr >> 16) & 0o111, "it is executable")
+                    self.assertRegex(tags, r"\nTag: py3-none-manylinux_2_[0-9]+_x86_64\n")
+                else:
+                    self.assertIn("\nTag: py3-none-win_amd64\n", tags)
+                    self.assertEqual(text_section(wheel.read(executable)),
+                                     text_section(os.environ["ORLENDA_WINDOWS_EXE"]))
+                self.assertIn("\nRoot-Is-Purelib: false\n", tags)
+                self.assertIn("\nVersion: %s\n" % VERSION, metadata)
+                self.assertIn("\nRequires-Python: >=3.8\n", metadata)
+                self.assertRegex(metadata, r"\nProject-URL: Homepage, https?://")
+                self.assertIn("\nClassifier: License :: OSI Approved :: MIT License\n", metadata)
+                self.assertIn("\nClassifier: Programming Language :: Python :: 3 :: Only\n", metadata)
+                self.assertNotIn("Requires-Dist", metadata)
+
+    def test_the_linux_wheels_tag_is_the_newest_glibc_its_executable_needs(self):
+        folder = harness.temp_dir(self)
+        with zipfile.ZipFile(WHEELS["linux-x64"]) as wheel:
+            executable = wheel.extract("orlenda_recorder/bin/linux-x64/orlenda-recorder", folder)
+        symbols = subprocess.run(["objdump", "-T", executable], check=True, capture_output=True, text=True).stdout
+        newest = max(int(minor) for minor in re.findall(r"GLIBC_2\.([0-9]+)", symbols))
+        self.assertIn("manylinux_2_%d_x86_64" % newest, os.path.basename(WHEELS["linux-x64"]))
+
+    def test_pip_takes_the_wheel_of_its_platform_and_refuses_another(self):
+        folder = harness.temp_dir(self)
+        venv = os.path.dirname(os.path.dirname(Venv.python()))
+        # (the platform pip installs for, what it installs or None for a refusal)
+        cases = [("win_amd64", "orlenda-recorder.exe"), ("macosx_11_0_arm64", None),
+                 ("manylinux_2_36_aarch64", None)]
+        for platform, executable in cases:
+            with self.subTest(platform):
+                target = os.path.join(folder, platform)
+                done = subprocess.run(pip(venv) + ["--platform", platform, "--only-binary=:all:", "--target",
+                                                   target, "orlenda_recorder==" + VERSION],
+                                      capture_output=True, text=True, timeout=120)
+                if executable is None:
+                    self.assertNotEqual(done.returncode, 0)
+                    self.assertIn("No matching distribution", done.stderr)
+                else:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    bins = os.listdir(os.path.join(target, "orlenda_recorder", "bin"))
+                    self.assertEqual(bins, ["win32-x64"])
+        # The Linux wheel itself, named on pip's command line for Windows.
+        done = subprocess.run(pip(venv) + ["--platform", "win_amd64", "--only-binary=:all:", "--target",
+                                           os.path.join(folder, "named"), WHEELS["linux-x64"]],
+                              capture_output=True, text=True, timeout=120)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("is not a supported wheel on this platform", done.stderr)
+        bins = os.listdir(os.path.join(venv, "lib", os.listdir(os.path.join(venv, "lib"))[0], "site-packages",
+                                       "orlenda_recorder", "bin"))
+        self.assertEqual(bins, ["linux-x64"])
 
     def test_it_installs_with_pip_from_the_file_alone_and_keeps_the_recorder_executable(self):
         done = subprocess.run([Venv.python(), "-c", "import orlenda_recorder as o, os; "
                                "print(o.__version__, os.access(o.EXECUTABLE, os.X_OK))"],
                               capture_output=True, text=True, env=app_env())
         self.assertEqual(done.stdout.split(), [os.environ["ORLENDA_VERSION"], "True"], done.stderr)
+
+    @unittest.skipIf(harness.ON_WINDOWS, "the types are the same for both builds")
+    def test_the_typed_options_are_the_recorders(self):
+        script = ("import inspect, json, orlenda_recorder as o\n"
+                  "names = set()\n"
+                  "for f in (o.record, o.session):\n"
+                  "    names |= {p.name for p in inspect.signature(f).parameters.values()\n"
+                  "              if p.kind is p.KEYWORD_ONLY}\n"
+                  "print(json.dumps(sorted(names)))\n")
+        done = subprocess.run([Venv.python(), "-c", script], capture_output=True, text=True, env=app_env())
+        own = {"executable", "env", "ready_timeout", "finish_timeout"}
+        typed = {"--" + name.replace("_", "-") for name in json.loads(done.stdout) if name not in own}
+        expected, source = recorder_options()
+        self.assertEqual(typed, expected, source)
 
     @unittest.skipIf(harness.ON_WINDOWS, "the types are the same for both builds")
     def test_an_app_using_the_types_passes_mypy_strict_against_the_installed_package(self):
@@ -187,6 +275,25 @@ class WithTheRecorder(unittest.TestCase):
             self.assertEqual((first, rate), (frame, 16000))
             frame += count
 
+    def test_a_session_take_stopped_or_cancelled_before_its_start_ends_where_it_waits(self):
+        folder = harness.temp_dir(self)
+        tone = harness.play_tone_now(15, volume=0.5)
+        try:
+            seen = run_app(self, "session-unstarted", folder)
+        finally:
+            harness.stop_sound(tone)
+        self.assertEqual(seen["stopped"]["reason"], "cancelled")
+        self.assertIn("stopped before it started", seen["stopped"]["message"])
+        self.assertLess(seen["stop_ms"], 1000)
+        self.assertEqual(seen["early_events"], [])
+        # start() while a take runs returns at once, from the thread that would stop the take.
+        self.assertLess(seen["start_ms"], 200)
+        self.assertLess(seen["cancel_ms"], 1000)
+        self.assertEqual(seen["queued_events"], [])
+        self.assertEqual(sorted(os.listdir(folder)), ["next.wav", "running.wav"])
+        harness.check_complete_wav(os.path.join(folder, "running.wav"))
+        harness.check_complete_wav(os.path.join(folder, "next.wav"))
+
     def test_a_path_in_a_missing_folder_raises_with_the_reason_file(self):
         folder = harness.temp_dir(self)
         seen = run_app(self, "bad-path", folder)
@@ -233,6 +340,75 @@ class WithAStandIn(unittest.TestCase):
         self.assertEqual(seen["error"]["reason"], "killed")
         self.assertIn("did not finish within 1 s and was killed", seen["error"]["message"])
         self.assertGreaterEqual(seen["waited"], 900)
+
+    def test_a_format_of_another_kind_names_its_format_in_the_killed_error(self):
+        for format, says in (("wav", "is still a valid WAV"), ("flac", "keeps the FLAC frames"),
+                             ("opus", "keeps the Ogg Opus pages")):
+            with self.subTest(format=format):
+                folder = harness.temp_dir(self)
+                seen = run_app(self, "hang", folder, {"ORLENDA_RECORDER": FAKE, "FAKE_SCRIPT": "hang"}, args=[format])
+                self.assertEqual(seen["error"]["reason"], "killed")
+                self.assertIn(says, seen["error"]["message"])
+
+    def test_an_option_the_recorder_lacks_is_refused_before_anything_is_recorded(self):
+        old, newer = "orlenda-recorder 0.2.0 protocol 2", "orlenda-recorder 0.3.0 protocol 2"
+        listed = "orlenda-recorder 0.4.0 protocol 2|options --output --protocol --format --session|formats wav flac"
+        cases = [(old, {"format": "opus"}, "option --format"),
+                 (old, {"stream": True}, "option --stream"),
+                 (old, {"session": True}, "option --session"),
+                 (old, {"no_overlay": True}, None),
+                 (newer, {"format": "opus"}, None),
+                 (listed, {"no_overlay": True}, "option --no-overlay"),
+                 (listed, {"format": "opus"}, "format opus"),
+                 (listed, {"format": "flac"}, None)]
+        for version, options, named in cases:
+            with self.subTest(version=version, options=options):
+                folder = harness.temp_dir(self)
+                seen = run_app(self, "options", folder, {"ORLENDA_RECORDER": FAKE, "FAKE_VERSION": version},
+                               args=[json.dumps(options)])
+                if named is None:
+                    self.assertIsNone(seen["error"])
+                    continue
+                self.assertEqual(seen["error"]["reason"], "version")
+                self.assertIn("which has no " + named, seen["error"]["message"])
+                self.assertEqual(seen["files"], [])
+
+    def test_a_cancelled_take_whose_file_stays_raises_with_the_reason_file(self):
+        folder = harness.temp_dir(self)
+        seen = run_app(self, "undeletable", folder, {"ORLENDA_RECORDER": FAKE, "FAKE_SCRIPT": "undeletable"})
+        self.assertEqual(seen["error"]["reason"], "file")
+        self.assertEqual(seen["error"]["line"], "WARNING the recording could not be deleted: 13")
+        self.assertEqual(os.listdir(folder), ["take.wav"])
+
+    def test_every_warning_of_a_take_comes_among_its_events(self):
+        seen = run_app(self, "late-warning", harness.temp_dir(self), {"ORLENDA_RECORDER": FAKE,
+                                                                      "FAKE_SCRIPT": "late warning"})
+        self.assertEqual(len(seen["warnings"]), 1)
+        self.assertIn("writing the recording failed", seen["warnings"][0])
+
+    def test_the_events_nobody_reads_are_bounded_and_the_audio_dropped_is_counted(self):
+        seen = run_app(self, "flood", harness.temp_dir(self), {"ORLENDA_RECORDER": FAKE, "FAKE_SCRIPT": "flood 3000"})
+        self.assertEqual(seen["audio"], 256)
+        self.assertEqual(seen["dropped_frames"], (3000 - 256) * 1600)
+        self.assertEqual(seen["kinds"], ["audio", "level", "ready", "take"])
+
+    def test_a_recorder_that_crashes_is_reported_with_its_signal(self):
+        seen = run_app(self, "crash", harness.temp_dir(self), {"ORLENDA_RECORDER": FAKE, "FAKE_SCRIPT": "crash"})
+        self.assertEqual((seen["error"]["reason"], seen["error"]["signal"]), ("crashed", "SIGSEGV"))
+        self.assertEqual(seen["error"]["exit_code"], -signal.SIGSEGV)
+
+    def test_an_executable_that_cannot_start_is_reported_with_the_loaders_words(self):
+        folder = harness.temp_dir(self)
+        stub = os.path.join(folder, "orlenda-recorder")
+        said = ("orlenda-recorder: error while loading shared libraries: libFLAC.so.12: "
+                "cannot open shared object file: No such file or directory")
+        with open(stub, "w") as f:
+            f.write("#!/bin/sh\necho '%s' >&2\nexit 127\n" % said)
+        os.chmod(stub, 0o755)
+        seen = run_app(self, "old", folder, {"ORLENDA_RECORDER": stub})
+        self.assertEqual(seen["error"]["reason"], "spawn")
+        self.assertIn(said, seen["error"]["message"])
+        self.assertEqual(seen["error"]["exit_code"], 127)
 
     def test_a_recorder_of_protocol_1_is_refused_with_both_versions_named(self):
         seen = run_app(self, "old", harness.temp_dir(self), {"ORLENDA_RECORDER": FAKE, "FAKE_SCRIPT": "protocol 1"})

@@ -4,6 +4,7 @@
 const { spawn } = require('node:child_process');
 const { RecorderError } = require('./errors.cjs');
 const { eachLine } = require('./lines.cjs');
+const { abortError, onAbort } = require('./abort.cjs');
 
 // The package's own options; every other one goes to the recorder.
 const OWN_OPTIONS = new Set(['executable', 'signal', 'readyTimeout', 'finishTimeout', 'env']);
@@ -16,25 +17,29 @@ function kebabCase(name) {
   return name.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`);
 }
 
-// Each option as the recorder spells it: maxSeconds: 5 is --max-seconds 5, noOverlay: true
-// is --no-overlay, and false, null or undefined leave the option out. New options of the
-// recorder work as soon as it has them.
-function optionArguments(options) {
-  const args = [];
+// Each option as the recorder spells it, as [flag, value] with value null for a switch:
+// maxSeconds: 5 is --max-seconds 5, noOverlay: true is --no-overlay, and false, null or
+// undefined leave the option out. New options of the recorder work as soon as it has them.
+function optionPairs(options) {
+  const pairs = [];
   for (const [key, value] of Object.entries(options || {})) {
     if (OWN_OPTIONS.has(key)) continue;
     if (RESERVED.has(key)) throw new TypeError(`the option ${key} is the package's own to set`);
     if (value === undefined || value === null || value === false) continue;
     const flag = `--${kebabCase(key)}`;
     if (value === true) {
-      args.push(flag);
+      pairs.push([flag, null]);
     } else if (typeof value === 'string' || (typeof value === 'number' && Number.isFinite(value))) {
-      args.push(flag, String(value));
+      pairs.push([flag, String(value)]);
     } else {
       throw new TypeError(`the option ${key} takes a string, a finite number or a boolean`);
     }
   }
-  return args;
+  return pairs;
+}
+
+function optionArguments(options) {
+  return optionPairs(options).flatMap(([flag, value]) => (value === null ? [flag] : [flag, value]));
 }
 
 const spawnOptions = (env) => ({
@@ -60,10 +65,10 @@ function runToEnd(executable, args, { timeout = 10000, signal, env } = {}) {
       timedOut = true;
       child.kill('SIGKILL');
     }, timeout);
-    const onAbort = () => child.kill('SIGKILL');
-    if (signal) signal.addEventListener('abort', onAbort, { once: true });
+    const removeAbort = onAbort(signal, () => child.kill('SIGKILL'));
     child.on('error', (error) => {
       clearTimeout(timer);
+      removeAbort();
       reject(
         new RecorderError(`could not start the recorder ${executable}: ${error.message}`, {
           reason: 'spawn',
@@ -72,7 +77,7 @@ function runToEnd(executable, args, { timeout = 10000, signal, env } = {}) {
     });
     child.on('close', (code, sig) => {
       clearTimeout(timer);
-      if (signal) signal.removeEventListener('abort', onAbort);
+      removeAbort();
       if (timedOut) {
         reject(
           new RecorderError(
@@ -81,7 +86,7 @@ function runToEnd(executable, args, { timeout = 10000, signal, env } = {}) {
           ),
         );
       } else if (signal && signal.aborted) {
-        reject(new RecorderError('aborted', { reason: 'aborted', signal: sig }));
+        reject(abortError(signal));
       } else {
         resolve({ code, signal: sig, stdout: out, stderr: err });
       }
@@ -89,25 +94,80 @@ function runToEnd(executable, args, { timeout = 10000, signal, env } = {}) {
   });
 }
 
+// What a recorder without capability lines on --version has: the options and formats of
+// its row in the protocol's table of versions.
+const OPTIONS_0_2 = ['--output', '--device', '--list-devices', '--max-seconds',
+  '--stop-after-silence', '--overlay-monitor', '--no-overlay', '--title', '--status',
+  '--paused-status', '--version', '--help'];
+const OPTIONS_0_3 = OPTIONS_0_2.concat(['--protocol', '--session', '--pre-roll',
+  '--release-after', '--stream', '--stream-rate', '--speech-events', '--format', '--bitrate']);
+const ROWS = {
+  '0.2': { options: OPTIONS_0_2, formats: ['wav'], features: [] },
+  '0.3': { options: OPTIONS_0_3, formats: ['wav', 'flac', 'opus'], features: ['session', 'stream'] },
+};
+
+function olderThan(version, major, minor) {
+  const [a, b] = version.split(/[.+-]/).map(Number);
+  return a < major || (a === major && b < minor);
+}
+
+// The answer to --version: its first line, then capability lines (a word and its values).
+function parseVersion(lines) {
+  const words = lines.length ? lines[0].split(' ') : [];
+  if (
+    words.length !== 4 ||
+    words[0] !== 'orlenda-recorder' ||
+    words[2] !== 'protocol' ||
+    !/^\d+$/.test(words[3])
+  )
+    return null;
+  const said = {};
+  for (const line of lines.slice(1)) {
+    const [word, ...values] = line.split(' ').filter((value) => value !== '');
+    if (word) said[word] = values;
+  }
+  const row = ROWS[olderThan(words[1], 0, 3) ? '0.2' : '0.3'];
+  const listed = said.options !== undefined;
+  return {
+    version: words[1],
+    protocol: Number(words[3]),
+    options: listed ? said.options : row.options,
+    formats: said.formats || (listed ? ['wav'] : row.formats),
+    features: said.features || (listed ? [] : row.features),
+  };
+}
+
 const versions = new Map();
 
-// Asks the recorder once which protocol it speaks; rejects unless it is this package's.
-// A recorder of protocol 1 does not know --version: it asks for --output instead.
+// Why there is no executable to start when the app names none.
+let unavailable = 'no recorder executable was given';
+function setUnavailable(message) {
+  unavailable = message;
+}
+
+// Asks the recorder once which protocol it speaks and what it can do; rejects unless it
+// speaks this package's. A recorder of protocol 1 does not know --version: it asks for
+// --output instead. An executable that cannot start (a library missing) is reported with
+// the loader's own words.
 function checkVersion(executable, env) {
+  if (!executable) return Promise.reject(new RecorderError(unavailable, { reason: 'spawn' }));
   let answer = versions.get(executable);
   if (answer === undefined) {
-    answer = runToEnd(executable, ['--version'], { env }).then(({ stdout }) => {
-      // The first line; from 0.4.0 the lines of what the recorder has follow it.
-      const words = stdout.length >= 1 ? stdout[0].toString('utf8').split(' ') : [];
-      const known =
-        words.length === 4 &&
-        words[0] === 'orlenda-recorder' &&
-        words[2] === 'protocol' &&
-        /^\d+$/.test(words[3]);
-      const protocol = known ? Number(words[3]) : 1;
+    answer = runToEnd(executable, ['--version'], { env }).then(({ code, signal, stdout, stderr }) => {
+      const parsed = parseVersion(stdout.map((line) => line.toString('utf8')));
+      const protocolOne = code === 2 && stderr.some((line) => line.includes('missing --output path'));
+      if (parsed === null && !protocolOne) {
+        const said = stderr.filter((line) => line.trim() !== '').join('; ');
+        throw new RecorderError(
+          `could not start the recorder ${executable}: ` +
+            `${said || 'it gave no version'} (${code === null ? `signal ${signal}` : `exit code ${code}`})`,
+          { reason: 'spawn', exitCode: code, signal, line: said || null },
+        );
+      }
+      const protocol = parsed === null ? 1 : parsed.protocol;
       if (protocol < PROTOCOL) {
-        const which = known
-          ? `orlenda-recorder ${words[1]}, protocol ${protocol}`
+        const which = parsed
+          ? `orlenda-recorder ${parsed.version}, protocol ${protocol}`
           : 'a recorder of protocol 1 (it does not answer --version)';
         throw new RecorderError(
           `${executable} is ${which}; this package speaks protocol ${PROTOCOL} ` +
@@ -115,7 +175,7 @@ function checkVersion(executable, env) {
           { reason: 'version' },
         );
       }
-      return { version: words[1], protocol };
+      return parsed;
     });
     versions.set(executable, answer);
     answer.catch(() => versions.delete(executable)); // a failed start is tried again next time
@@ -123,4 +183,27 @@ function checkVersion(executable, env) {
   return answer;
 }
 
-module.exports = { optionArguments, runToEnd, checkVersion, spawnOptions, kebabCase, PROTOCOL };
+// Refuses, before anything is recorded, an option that the recorder lacks: an older one
+// would ignore it (and write a WAV into a file asked for as Opus).
+function requireOptions(executable, capabilities, pairs) {
+  const lacking = (what) =>
+    new RecorderError(
+      `${executable} is orlenda-recorder ${capabilities.version}, which has no ${what}; ` +
+        `a newer recorder is needed`,
+      { reason: 'version' },
+    );
+  for (const [flag, value] of pairs) {
+    // --protocol is the package's own: a recorder of 0.2.0 ignores it and speaks protocol 2.
+    if (flag === '--protocol') continue;
+    if (!capabilities.options.includes(flag)) throw lacking(`option ${flag}`);
+    if (flag === '--format' && !capabilities.formats.includes(value))
+      throw lacking(`format ${value} (--format ${value})`);
+  }
+}
+
+module.exports = {
+  optionPairs,
+  parseVersion,
+  setUnavailable,
+  requireOptions,
+  optionArguments, runToEnd, checkVersion, spawnOptions, kebabCase, PROTOCOL };

@@ -1,28 +1,43 @@
 'use strict';
-// The Orlenda recorder for Node: the bundled executable for this platform, started with
+// The Orlenda recorder for Node: the executable of this platform's package, started with
 // hidden windows, read line by line, and never left running.
 
-const path = require('node:path');
-const { executableFor, unsupportedMessage, outsideAsar } = require('./platform.cjs');
+const { locateExecutable, platformPackage, unsupportedMessage } = require('./platform.cjs');
 const { RecorderError, exitError } = require('./errors.cjs');
-const { runToEnd, checkVersion, PROTOCOL } = require('./command.cjs');
+const { AbortError, abortError } = require('./abort.cjs');
+const { runToEnd, checkVersion, setUnavailable, PROTOCOL } = require('./command.cjs');
 const { Recording, record: recordWith } = require('./recording.cjs');
 const { Session } = require('./session.cjs');
 
-const bundled = executableFor(process.platform, process.arch);
-if (bundled === null) throw new Error(unsupportedMessage(process.platform, process.arch));
+// The executable inside this platform's package (orlenda-recorder-linux-x64, ...). Where
+// there is none for this platform the import fails, naming the platform; where that package
+// is not installed, executablePath is null and a start without options.executable fails
+// with the package named, so that an app that brings its own recorder still runs.
+let missing = null;
+let executablePath = null;
+{
+  const platform = platformPackage(process.platform, process.arch);
+  if (platform === null) throw new Error(unsupportedMessage(process.platform, process.arch));
+  try {
+    executablePath = locateExecutable(process.platform, process.arch, require.resolve);
+  } catch (error) {
+    missing = error.message;
+  }
+}
 
-// The executable inside this package; options.executable names another one.
-const executablePath = outsideAsar(path.join(__dirname, '..', 'bin', bundled));
-
+// null leaves an option out, as undefined does: the package's own ones take their defaults.
 function withExecutable(options) {
-  const given = options || {};
+  const given = { ...(options || {}) };
+  for (const key of ['env', 'signal', 'readyTimeout', 'finishTimeout'])
+    if (given[key] === null) delete given[key];
   return { ...given, executable: given.executable || executablePath };
 }
+if (missing !== null) setUnavailable(missing);
 
 // The capture devices, one object per device; exactly one is the default.
 async function listDevices(options) {
   const { executable, signal, env } = withExecutable(options);
+  if (signal && signal.aborted) throw abortError(signal);
   await checkVersion(executable, env);
   const {
     code,
@@ -54,7 +69,7 @@ function session(options) {
   return new Session(withExecutable(options));
 }
 
-// The version of the recorder, as it answers --version.
+// The version of the recorder and what it can do, as it answers --version.
 function recorderVersion(options) {
   const { executable, env } = withExecutable(options);
   return checkVersion(executable, env);
@@ -66,6 +81,7 @@ module.exports = {
   session,
   recorderVersion,
   RecorderError,
+  AbortError,
   Recording,
   Session,
   executablePath,

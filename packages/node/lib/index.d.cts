@@ -33,13 +33,16 @@ export interface Take {
 /** What a kept take leaves: the file's path and its account. */
 export interface Result {
   path: string;
-  take: Take | null;
+  /** Protocol 2 always gives the account before the end. */
+  take: Take;
 }
 
 /** Where speech begins or ends (the `speech` event, with `speechEvents: true`). */
 export type SpeechEdge = { start: number } | { end: number };
 
 export type ActionName = 'STOP' | 'CANCEL';
+/** The file's format (`--format`). */
+export type Format = 'wav' | 'flac' | 'opus';
 export type AutostopReason = 'max-seconds' | 'silence';
 
 /** Why a start or a take failed. */
@@ -62,6 +65,13 @@ export type Reason =
   | 'closed'
   | 'aborted';
 
+/** What aborting a signal gives, as Node's own APIs give it: `cause` is `signal.reason`. */
+export class AbortError extends Error {
+  readonly name: 'AbortError';
+  readonly code: 'ABORT_ERR';
+  readonly cause: unknown;
+}
+
 export class RecorderError extends Error {
   readonly name: 'RecorderError';
   readonly reason: Reason;
@@ -79,35 +89,36 @@ export class RecorderError extends Error {
 /** How the package runs the recorder; the same for every call. */
 export interface RunOptions {
   /** Another recorder executable than the one inside the package. */
-  executable?: string;
+  executable?: string | null | undefined;
   /** The recorder's environment (default: the app's). */
-  env?: NodeJS.ProcessEnv;
-  /** Aborting cancels a take, closes a session, ends a listing. */
-  signal?: AbortSignal;
+  env?: NodeJS.ProcessEnv | null | undefined;
+  /** Aborting cancels a take (the file is deleted), closes a session (a take in progress is
+   * kept) or ends a listing, and rejects with an AbortError; an aborted one starts nothing. */
+  signal?: AbortSignal | null | undefined;
   /** Milliseconds to wait for READY (default 10000); then the recorder is killed. */
-  readyTimeout?: number;
+  readyTimeout?: number | null | undefined;
   /** Milliseconds to wait for the end after STOP or CANCEL (default 5000); then it is killed. */
-  finishTimeout?: number;
+  finishTimeout?: number | null | undefined;
 }
 
 /** The recorder's options for a take, camelCased: `maxSeconds` is `--max-seconds`. */
 export interface TakeOptions extends RunOptions {
-  device?: string;
-  maxSeconds?: number;
-  stopAfterSilence?: number;
-  overlayMonitor?: 'primary' | 'cursor';
-  noOverlay?: boolean;
-  title?: string;
-  status?: string;
-  pausedStatus?: string;
+  device?: string | null | undefined;
+  maxSeconds?: number | null | undefined;
+  stopAfterSilence?: number | null | undefined;
+  overlayMonitor?: 'primary' | 'cursor' | null | undefined;
+  noOverlay?: boolean | null | undefined;
+  title?: string | null | undefined;
+  status?: string | null | undefined;
+  pausedStatus?: string | null | undefined;
   /** `audio` events with the PCM of the take as it is recorded. */
-  stream?: boolean;
-  streamRate?: 16000 | 24000;
+  stream?: boolean | null | undefined;
+  streamRate?: 16000 | 24000 | null | undefined;
   /** `speech` events where speech begins and ends. */
-  speechEvents?: boolean;
-  format?: 'wav' | 'flac' | 'opus';
+  speechEvents?: boolean | null | undefined;
+  format?: Format | null | undefined;
   /** Kilobits per second, for `format: 'opus'`. */
-  bitrate?: number;
+  bitrate?: number | null | undefined;
 }
 
 export interface RecordOptions extends TakeOptions {
@@ -117,9 +128,9 @@ export interface RecordOptions extends TakeOptions {
 
 export interface SessionOptions extends TakeOptions {
   /** Milliseconds of audio from before each start at the head of a take (0 to 5000, 500). */
-  preRoll?: number;
+  preRoll?: number | null | undefined;
   /** Seconds armed with no take before the microphone is closed (default 120). */
-  releaseAfter?: number;
+  releaseAfter?: number | null | undefined;
 }
 
 export interface RecordingEvents {
@@ -147,9 +158,11 @@ export class Recording extends EventEmitter implements AsyncIterable<RecordingEv
   readonly path: string;
   /** The recorder's process id, once it runs. */
   readonly pid: number | undefined;
-  /** Resolves at READY; rejects with a RecorderError when the take does not start. */
+  /** Resolves at READY; rejects with a RecorderError when the take does not start (or an
+   * AbortError). */
   readonly ready: Promise<void>;
-  /** Resolves when the take has ended: its result if kept, null if cancelled. */
+  /** Resolves when the take has ended: its result if kept, null if cancelled (or stopped
+   * before it started); rejects with a RecorderError or an AbortError. */
   readonly finished: Promise<Result | null>;
   on<E extends keyof RecordingEvents>(
     event: E,
@@ -166,9 +179,11 @@ export class Recording extends EventEmitter implements AsyncIterable<RecordingEv
   /** The take's events from this call until the take ends. */
   events(): AsyncIterableIterator<RecordingEvent>;
   [Symbol.asyncIterator](): AsyncIterableIterator<RecordingEvent>;
-  /** Keeps the take: resolves once the file is complete. */
+  /** Keeps the take: resolves once the file is complete. A take stopped before it started
+   * rejects with reason `cancelled`: nothing was recorded and there is no file. */
   stop(): Promise<Result>;
-  /** Throws the take away: resolves once the file is deleted. */
+  /** Throws the take away: resolves once the file is deleted; rejects with a RecorderError
+   * of reason `file` when the system refused the deletion (the file stays at `path`). */
   cancel(): Promise<void>;
   pause(): void;
   resume(): void;
@@ -203,16 +218,24 @@ export class Session extends EventEmitter {
   close(): Promise<void>;
 }
 
+/** What `--version` says: the first line, and the capability lines after it (for a
+ * recorder without them, what its version had). */
 export interface RecorderVersion {
   version: string;
   protocol: number;
+  /** Every option the recorder accepts, as the command line spells it (`--max-seconds`). */
+  options: string[];
+  formats: Format[];
+  features: Array<'session' | 'stream'>;
 }
 
 export function listDevices(options?: RunOptions): Promise<Device[]>;
 export function record(options: RecordOptions): Recording;
 export function session(options?: SessionOptions): Session;
 export function recorderVersion(options?: RunOptions): Promise<RecorderVersion>;
-/** The recorder executable inside this package, for this platform. */
-export const executablePath: string;
+/** The recorder executable in this platform's package (`orlenda-recorder-linux-x64`,
+ * `orlenda-recorder-win32-x64`); null when that package is not installed, and then a start
+ * without `executable` rejects with reason `spawn`, naming the package. */
+export const executablePath: string | null;
 /** The protocol version that this package speaks. */
 export const PROTOCOL: number;

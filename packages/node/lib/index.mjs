@@ -8,6 +8,7 @@ export const {
   session,
   recorderVersion,
   RecorderError,
+  AbortError,
   Recording,
   Session,
   executablePath,

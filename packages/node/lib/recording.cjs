@@ -6,9 +6,18 @@
 const { EventEmitter } = require('node:events');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
+const fs = require('node:fs');
 const { RecorderError, exitError } = require('./errors.cjs');
+const { abortError, onAbort } = require('./abort.cjs');
 const { eachLine, splitLine } = require('./lines.cjs');
-const { optionArguments, checkVersion, spawnOptions, PROTOCOL } = require('./command.cjs');
+const {
+  optionPairs,
+  optionArguments,
+  checkVersion,
+  requireOptions,
+  spawnOptions,
+  PROTOCOL,
+} = require('./command.cjs');
 const { guard } = require('./guard.cjs');
 
 // A start is slower while the system's audio service wakes up (the recorder itself gives up
@@ -51,10 +60,26 @@ function stoppedPath(raw, given) {
   return process.platform === 'win32' && text !== given ? given : text;
 }
 
+// What a killed recorder leaves in the file, by format.
+const KILLED_LEAVES = {
+  wav: 'is still a valid WAV of what it recorded',
+  flac: 'keeps the FLAC frames written before, without its final STREAMINFO',
+  opus: 'keeps the Ogg Opus pages written before (up to its last half second is missing)',
+};
+
+const DELETION_WARNING = 'the recording could not be deleted';
+
 class Recording extends EventEmitter {
-  constructor(outputPath, finishTimeout) {
+  constructor(outputPath, finishTimeout, format = 'wav') {
     super();
     this.path = outputPath;
+    this._format = format;
+    this._unstarted = null; // acts on a final command while the take has not started
+    this._stoppedUnstarted = false;
+    this._abortError = null;
+    this._undeleted = null; // the deletion warning's text
+    this._deferEnd = false; // the end waits for _finish(), once both pipes are read
+    this._final = undefined; // the final line's result, until _finish()
     this.pid = undefined;
     this._finishTimeout = finishTimeout;
     this._isReady = false;
@@ -70,13 +95,18 @@ class Recording extends EventEmitter {
   stop() {
     this._command('STOP', true);
     return this.finished.then((result) => {
-      if (result === null)
-        throw new RecorderError('the take was cancelled', { reason: 'cancelled' });
-      return result;
+      if (result !== null) return result;
+      throw new RecorderError(
+        this._stoppedUnstarted
+          ? 'the take was stopped before it started: nothing was recorded and there is no file'
+          : 'the take was cancelled',
+        { reason: 'cancelled' },
+      );
     });
   }
 
-  // Throws the take away (CANCEL): the file is deleted.
+  // Throws the take away (CANCEL): resolves once the file is deleted; rejects with reason
+  // `file` when the system refused the deletion (the file stays at this.path).
   cancel() {
     this._command('CANCEL', true);
     return this.finished.then(noop);
@@ -135,11 +165,30 @@ class Recording extends EventEmitter {
     if (this._ended || this._sent) return;
     if (final) this._sent = word;
     if (this._send) this._send(word, final);
+    else if (final && this._unstarted) this._endUnstarted(word);
     else this._pending.push([word, final]);
+  }
+
+  // A take whose START (or whose recorder) has not gone out yet ends where it waits: there
+  // is no file, and the recorder never hears of it.
+  _endUnstarted(word) {
+    const drop = this._unstarted;
+    this._unstarted = null;
+    drop();
+    this._stoppedUnstarted = word === 'STOP';
+    if (this._abortError) this._fail(this._abortError);
+    else this._succeed(null);
+  }
+
+  _abort(signal) {
+    if (this._ended || this._sent) return;
+    this._abortError = abortError(signal);
+    this._command('CANCEL', true);
   }
 
   // Called once the take's recorder takes commands: send(word, final) writes one.
   _attach(send) {
+    this._unstarted = null;
     this._send = send;
     for (const [word, final] of this._pending) send(word, final);
     this._pending = [];
@@ -147,7 +196,7 @@ class Recording extends EventEmitter {
 
   // One line of the take's output, split into its word and the rest.
   _line(word, rest) {
-    if (this._ended) return;
+    if (this._ended || this._final !== undefined) return;
     if (!this._isReady) {
       if (word !== 'READY') return; // READY is always first: nothing before it is the take's
       this._isReady = true;
@@ -195,21 +244,54 @@ class Recording extends EventEmitter {
         if (this._take) this.emit('take', this._take);
         break;
       case 'STOPPED':
-        this._succeed({ path: stoppedPath(rest, this.path), take: this._take });
+        this._end({ path: stoppedPath(rest, this.path), take: this._take });
         break;
       case 'CANCELLED':
-        this._succeed(null);
+        this._end(null);
         break;
       default:
         break; // a line that a newer recorder writes and this package does not know
     }
   }
 
+  // A warning after the take's end is not the take's (a session passes it on as its own).
   _warning(text) {
+    if (this._ended) return;
+    if (text.startsWith(DELETION_WARNING)) this._undeleted = text;
     this.emit('warning', text);
   }
 
+  // The final line. A take of its own recorder ends once both pipes are read, so that every
+  // warning of the take comes before its end.
+  _end(result) {
+    this._final = result;
+    if (!this._deferEnd) this._finish();
+  }
+
+  _finish() {
+    const result = this._final;
+    if (result === undefined) return;
+    if (result === null && fs.existsSync(this.path)) {
+      const said = this._undeleted === null ? '' : ` (WARNING ${this._undeleted})`;
+      this._fail(
+        new RecorderError(
+          `the take was cancelled, but its file could not be deleted: ${this.path}${said}`,
+          {
+            reason: 'file',
+            line: this._undeleted === null ? null : `WARNING ${this._undeleted}`,
+            meaning: 'the file of a cancelled take could not be deleted',
+          },
+        ),
+      );
+    } else if (result === null && this._abortError) {
+      this._fail(this._abortError);
+    } else {
+      this._succeed(result);
+    }
+  }
+
   _succeed(result) {
+    if (this._ended) return;
     this._ended = true;
     this._resolveReady(); // a take cancelled before READY is ready to nobody, but not failed
     this._resolveFinished(result);
@@ -226,7 +308,7 @@ class Recording extends EventEmitter {
   _killedError() {
     return new RecorderError(
       `the recorder did not finish within ${this._finishTimeout / 1000} s and was killed; ` +
-        `${this.path} is still a valid WAV of what it recorded`,
+        `${this.path} ${KILLED_LEAVES[this._format] || KILLED_LEAVES.wav}`,
       { reason: 'killed' },
     );
   }
@@ -245,10 +327,13 @@ function record(options) {
     typeof options.output === 'string' && options.output !== ''
       ? path.resolve(options.output)
       : null;
-  const recording = new Recording(output, finishTimeout);
+  const recording = new Recording(output, finishTimeout, options.format || 'wav');
+  recording._deferEnd = true;
   let args;
+  let pairs;
   try {
     const { output: _given, ...rest } = options;
+    pairs = optionPairs(rest);
     args = ['--protocol', String(PROTOCOL)].concat(
       output === null ? [] : ['--output', output],
       optionArguments(rest),
@@ -257,12 +342,25 @@ function record(options) {
     recording._fail(error);
     return recording;
   }
-  if (signal) {
-    if (signal.aborted) recording.cancel().catch(noop);
-    else signal.addEventListener('abort', () => recording.cancel().catch(noop), { once: true });
+  if (signal && signal.aborted) {
+    // As fs and child_process do: nothing starts, and the reason is the signal's.
+    recording._fail(abortError(signal));
+    return recording;
   }
+  const removeAbort = onAbort(signal, () => recording._abort(signal));
+  recording.finished.then(removeAbort, removeAbort);
+  recording._unstarted = noop; // until the recorder runs, STOP and CANCEL end it here
   checkVersion(executable, env).then(
-    () => run(recording, executable, args, readyTimeout, finishTimeout, env),
+    (capabilities) => {
+      if (recording._ended) return;
+      try {
+        requireOptions(executable, capabilities, pairs.concat(output === null ? [] : [['--output', output]]));
+      } catch (error) {
+        recording._fail(error);
+        return;
+      }
+      run(recording, executable, args, readyTimeout, finishTimeout, env);
+    },
     (error) => recording._fail(error),
   );
   return recording;
@@ -327,6 +425,7 @@ function run(recording, executable, args, readyTimeout, finishTimeout, env) {
   });
   child.on('error', (error) => {
     unguard(); // a process that never started may get no 'close'
+    clearTimeout(readyTimer);
     recording._fail(
       new RecorderError(`could not start the recorder ${executable}: ${error.message}`, {
         reason: 'spawn',
@@ -338,8 +437,11 @@ function run(recording, executable, args, readyTimeout, finishTimeout, env) {
     clearTimeout(readyTimer);
     clearTimeout(finishTimer);
     unguard();
-    if (killed) recording._fail(killed);
-    else if (code !== 0 || !recording._ended) recording._fail(exitError(code, sig, errorLine));
+    // A final line read is the take's end, whatever came after it (under Wine a recorder
+    // may fault on its way out after STOPPED).
+    if (recording._final !== undefined) recording._finish();
+    else if (killed) recording._fail(killed);
+    else recording._fail(exitError(code, sig, errorLine));
     exited();
   });
   recording._attach(send);

@@ -7,7 +7,15 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { RecorderError, exitError, takeNotStartedError } = require('./errors.cjs');
 const { eachLine, splitLine } = require('./lines.cjs');
-const { optionArguments, checkVersion, spawnOptions, PROTOCOL } = require('./command.cjs');
+const {
+  optionPairs,
+  optionArguments,
+  checkVersion,
+  requireOptions,
+  spawnOptions,
+  PROTOCOL,
+} = require('./command.cjs');
+const { abortError, onAbort } = require('./abort.cjs');
 const { guard } = require('./guard.cjs');
 const { Recording, openReadyAndFinished, READY_TIMEOUT, FINISH_TIMEOUT } = require('./recording.cjs');
 
@@ -50,20 +58,39 @@ class Session extends EventEmitter {
     this._closing = false;
     this._exited = false;
     this._exitError = null;
+    this._format = options.format || 'wav';
+    this._abortError = null;
     openReadyAndFinished(this);
     let args;
+    let pairs;
     try {
+      pairs = optionPairs(options);
       args = ['--protocol', String(PROTOCOL), '--session'].concat(optionArguments(options));
     } catch (error) {
       this._end(error);
       return;
     }
-    if (signal) {
-      if (signal.aborted) this.close().catch(noop);
-      else signal.addEventListener('abort', () => this.close().catch(noop), { once: true });
+    if (signal && signal.aborted) {
+      this._end(abortError(signal)); // nothing starts
+      return;
     }
+    const removeAbort = onAbort(signal, () => {
+      if (this._exited || this._closing) return;
+      this._abortError = abortError(signal);
+      this.close().catch(noop);
+    });
+    this.finished.then(removeAbort, removeAbort);
     checkVersion(executable, env).then(
-      () => this._run(executable, args, env),
+      (capabilities) => {
+        if (this._exited) return;
+        try {
+          requireOptions(executable, capabilities, [['--session', null]].concat(pairs));
+        } catch (error) {
+          this._end(error);
+          return;
+        }
+        this._run(executable, args, env);
+      },
       (error) => this._end(error),
     );
   }
@@ -71,7 +98,7 @@ class Session extends EventEmitter {
   // Starts a take into outputPath; the take waits until the session is armed (or released)
   // and no other take runs.
   start(outputPath) {
-    const take = new Recording(path.resolve(outputPath), this._finishTimeout);
+    const take = new Recording(path.resolve(outputPath), this._finishTimeout, this._format);
     if (/[\r\n]/.test(take.path)) {
       take._fail(
         new RecorderError('a path with a line break cannot be recorded into', { reason: 'file' }),
@@ -79,6 +106,11 @@ class Session extends EventEmitter {
     } else if (this._exited || this._closing) {
       take._fail(new RecorderError('the session has ended', { reason: 'closed' }));
     } else {
+      // STOP or CANCEL before its START has gone out acts on the queue: the recorder never
+      // hears of the take (between takes it would ignore them).
+      take._unstarted = () => {
+        this._queue = this._queue.filter((queued) => queued !== take);
+      };
       this._queue.push(take);
       this._next();
     }
@@ -157,6 +189,10 @@ class Session extends EventEmitter {
     this._take = take;
     this._notStarted = null;
     take.pid = this.pid;
+    // START first: a command that the take's attachment sends on must come after it.
+    this._write(
+      Buffer.concat([Buffer.from('START '), Buffer.from(take.path, 'utf8'), Buffer.from('\n')]),
+    );
     take._attach((word, final) => {
       this._write(`${word}\n`);
       if (final && !take._finishTimer) {
@@ -173,11 +209,10 @@ class Session extends EventEmitter {
         ),
       this._readyTimeout,
     );
-    take.ready.then(() => clearTimeout(take._readyTimer), noop);
-    take.finished.then(() => clearTimeout(take._finishTimer), noop);
-    this._write(
-      Buffer.concat([Buffer.from('START '), Buffer.from(take.path, 'utf8'), Buffer.from('\n')]),
-    );
+    const readied = () => clearTimeout(take._readyTimer);
+    take.ready.then(readied, readied);
+    const settled = () => clearTimeout(take._finishTimer);
+    take.finished.then(settled, settled);
   }
 
   _run(executable, args, env) {
@@ -302,7 +337,9 @@ class Session extends EventEmitter {
     for (const list of Object.values(this._waiting))
       for (const waiter of list.splice(0)) waiter.reject(ended);
     this._rejectReady(ended);
+    // An aborted session ends as close() ends it, and then rejects as Node's own APIs do.
     if (failure) this._rejectFinished(failure);
+    else if (this._abortError) this._rejectFinished(this._abortError);
     else this._resolveFinished();
   }
 }

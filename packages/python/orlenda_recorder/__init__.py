@@ -14,7 +14,7 @@ import os
 import platform
 import stat
 import sys
-from typing import List, Mapping, Optional, Tuple, Union
+from typing import Dict, List, Mapping, Optional, Tuple, Union
 
 from . import _command, _recording, _session
 from ._command import PROTOCOL, OptionValue
@@ -22,7 +22,10 @@ from ._errors import RecorderError, exit_error
 from ._platform import executable_for, unsupported_message
 from ._recording import FINISH_TIMEOUT, READY_TIMEOUT, Recording, Result
 from ._session import Session
-from ._types import Audio, Device, DeviceInUse, Event, Take
+from ._types import (ActionEvent, ActionName, Audio, AudioEvent, AutostopEvent, AutostopReason,
+                     Capabilities, Device, DeviceEvent, DeviceInUse, Event, EventKind, Format,
+                     LevelEvent, OverlayMonitor, PausedEvent, ReadyEvent, Reason, ResumedEvent,
+                     SpeechEdge, SpeechEvent, StreamRate, Take, TakeEvent, WarningEvent)
 from ._version import __version__
 
 _bundled = executable_for(sys.platform, platform.machine())
@@ -68,23 +71,64 @@ def list_devices(*, executable: Optional[str] = None, env: Optional[Mapping[str,
     return devices
 
 
+def _take_options(device: Optional[str], max_seconds: Optional[float],
+                  stop_after_silence: Optional[float], overlay_monitor: Optional[OverlayMonitor],
+                  no_overlay: bool, title: Optional[str], status: Optional[str],
+                  paused_status: Optional[str], stream: bool, stream_rate: Optional[StreamRate],
+                  speech_events: bool, format: Optional[Format], bitrate: Optional[int],
+                  more: Mapping[str, OptionValue]) -> Dict[str, OptionValue]:
+    options: Dict[str, OptionValue] = {
+        "device": device, "max_seconds": max_seconds, "stop_after_silence": stop_after_silence,
+        "overlay_monitor": overlay_monitor, "no_overlay": no_overlay, "title": title,
+        "status": status, "paused_status": paused_status, "stream": stream,
+        "stream_rate": stream_rate, "speech_events": speech_events, "format": format,
+        "bitrate": bitrate}
+    options.update(more)
+    return options
+
+
 def record(output: PathLike, *, executable: Optional[str] = None,
            env: Optional[Mapping[str, str]] = None, ready_timeout: float = READY_TIMEOUT,
-           finish_timeout: float = FINISH_TIMEOUT, **options: OptionValue) -> Recording:
+           finish_timeout: float = FINISH_TIMEOUT, device: Optional[str] = None,
+           max_seconds: Optional[float] = None, stop_after_silence: Optional[float] = None,
+           overlay_monitor: Optional[OverlayMonitor] = None, no_overlay: bool = False,
+           title: Optional[str] = None, status: Optional[str] = None,
+           paused_status: Optional[str] = None, stream: bool = False,
+           stream_rate: Optional[StreamRate] = None, speech_events: bool = False,
+           format: Optional[Format] = None, bitrate: Optional[int] = None,
+           **options: OptionValue) -> Recording:
     """Starts a take into output; the options are the recorder's, in snake case
-    (max_seconds=30 is --max-seconds 30, no_overlay=True is --no-overlay)."""
+    (max_seconds=30 is --max-seconds 30, no_overlay=True is --no-overlay); None or False
+    leaves one out. An option that a newer recorder adds passes on through **options."""
     return _recording.record(output, executable=_executable(executable), env=env,
                              ready_timeout=ready_timeout, finish_timeout=finish_timeout,
-                             **options)
+                             **_take_options(device, max_seconds, stop_after_silence,
+                                             overlay_monitor, no_overlay, title, status,
+                                             paused_status, stream, stream_rate, speech_events,
+                                             format, bitrate, options))
 
 
 def session(*, executable: Optional[str] = None, env: Optional[Mapping[str, str]] = None,
             ready_timeout: float = READY_TIMEOUT, finish_timeout: float = FINISH_TIMEOUT,
+            pre_roll: Optional[int] = None, release_after: Optional[float] = None,
+            device: Optional[str] = None, max_seconds: Optional[float] = None,
+            stop_after_silence: Optional[float] = None,
+            overlay_monitor: Optional[OverlayMonitor] = None, no_overlay: bool = False,
+            title: Optional[str] = None, status: Optional[str] = None,
+            paused_status: Optional[str] = None, stream: bool = False,
+            stream_rate: Optional[StreamRate] = None, speech_events: bool = False,
+            format: Optional[Format] = None, bitrate: Optional[int] = None,
             **options: OptionValue) -> Session:
-    """Starts a session's recorder (--session); the options as for record()."""
+    """Starts a session's recorder (--session); the options as for record(), and pre_roll
+    (milliseconds) and release_after (seconds)."""
+    more: Dict[str, OptionValue] = {"pre_roll": pre_roll, "release_after": release_after}
+    more.update(options)
     return _session.session(executable=_executable(executable), env=env,
                             ready_timeout=ready_timeout, finish_timeout=finish_timeout,
-                            **options)
+                            **_take_options(device, max_seconds, stop_after_silence,
+                                            overlay_monitor, no_overlay, title, status,
+                                            paused_status, stream, stream_rate, speech_events,
+                                            format, bitrate, more))
 
 
 def recorder_version(*, executable: Optional[str] = None,
@@ -93,8 +137,18 @@ def recorder_version(*, executable: Optional[str] = None,
     return _command.check_version(_executable(executable), env)
 
 
+def recorder_capabilities(*, executable: Optional[str] = None,
+                          env: Optional[Mapping[str, str]] = None) -> Capabilities:
+    """What the recorder can do, as its --version says: its options, formats and features
+    (for a recorder without those lines, what its version had)."""
+    return _command.capabilities(_executable(executable), env)
+
+
 __all__ = [
-    "Audio", "Device", "DeviceInUse", "EXECUTABLE", "Event", "PROTOCOL", "RecorderError",
-    "Recording", "Result", "Session", "Take", "__version__", "list_devices", "record",
-    "recorder_version", "session",
+    "ActionEvent", "ActionName", "Audio", "AudioEvent", "AutostopEvent", "AutostopReason",
+    "Capabilities", "Device", "DeviceEvent", "DeviceInUse", "EXECUTABLE", "Event", "EventKind",
+    "Format", "LevelEvent", "OverlayMonitor", "PROTOCOL", "PausedEvent", "ReadyEvent", "Reason",
+    "RecorderError", "Recording", "Result", "ResumedEvent", "Session", "SpeechEdge",
+    "SpeechEvent", "StreamRate", "Take", "TakeEvent", "WarningEvent", "__version__",
+    "list_devices", "record", "recorder_capabilities", "recorder_version", "session",
 ]

@@ -10,7 +10,8 @@ import sys
 import threading
 from typing import IO, Dict, List, Mapping, Optional, Tuple, Union
 
-from ._errors import RecorderError
+from ._errors import RecorderError, signal_name
+from ._types import Capabilities
 
 PROTOCOL = 2
 
@@ -20,11 +21,11 @@ OptionValue = Union[str, int, float, bool, None]
 _RESERVED = {"protocol", "session", "output", "list_devices", "version", "help"}
 
 
-def option_arguments(options: Mapping[str, OptionValue]) -> List[str]:
-    """Each option as the recorder spells it: max_seconds=5 is --max-seconds 5,
-    no_overlay=True is --no-overlay, and False or None leave the option out. New options of
-    the recorder work as soon as it has them."""
-    args: List[str] = []
+def option_pairs(options: Mapping[str, OptionValue]) -> List[Tuple[str, Optional[str]]]:
+    """Each option as the recorder spells it, as (flag, value) with None for a switch:
+    max_seconds=5 is --max-seconds 5, no_overlay=True is --no-overlay, and False or None
+    leave the option out. New options of the recorder work as soon as it has them."""
+    pairs: List[Tuple[str, Optional[str]]] = []
     for key, value in options.items():
         if key in _RESERVED:
             raise TypeError("the option %s is the package's own to set" % key)
@@ -32,13 +33,20 @@ def option_arguments(options: Mapping[str, OptionValue]) -> List[str]:
             continue
         flag = "--" + key.replace("_", "-")
         if value is True:
-            args.append(flag)
+            pairs.append((flag, None))
         elif isinstance(value, str):
-            args += [flag, value]
+            pairs.append((flag, value))
         elif isinstance(value, (int, float)) and math.isfinite(value):
-            args += [flag, repr(value) if isinstance(value, float) else str(value)]
+            pairs.append((flag, repr(value) if isinstance(value, float) else str(value)))
         else:
             raise TypeError("the option %s takes a str, a finite number or a bool" % key)
+    return pairs
+
+
+def option_arguments(options: Mapping[str, OptionValue]) -> List[str]:
+    args: List[str] = []
+    for flag, value in option_pairs(options):
+        args += [flag] if value is None else [flag, value]
     return args
 
 
@@ -104,31 +112,98 @@ def run_to_end(executable: str, args: List[str], env: Optional[Mapping[str, str]
     return code, out, [line.decode("utf-8", "replace") for line in errors]
 
 
-_versions: Dict[str, Tuple[str, int]] = {}
+# What a recorder without capability lines on --version has: the options and formats of its
+# row in the protocol's table of versions.
+_OPTIONS_0_2 = ["--output", "--device", "--list-devices", "--max-seconds", "--stop-after-silence",
+                "--overlay-monitor", "--no-overlay", "--title", "--status", "--paused-status",
+                "--version", "--help"]
+_OPTIONS_0_3 = _OPTIONS_0_2 + ["--protocol", "--session", "--pre-roll", "--release-after",
+                               "--stream", "--stream-rate", "--speech-events", "--format",
+                               "--bitrate"]
+_ROWS: Dict[str, Tuple[List[str], List[str], List[str]]] = {
+    "0.2": (_OPTIONS_0_2, ["wav"], []),
+    "0.3": (_OPTIONS_0_3, ["wav", "flac", "opus"], ["session", "stream"]),
+}
+
+
+def _older_than_0_3(version: str) -> bool:
+    parts = version.replace("+", ".").replace("-", ".").split(".")
+    try:
+        return (int(parts[0]), int(parts[1])) < (0, 3)
+    except (ValueError, IndexError):
+        return False
+
+
+def parse_version(lines: List[str]) -> Optional[Capabilities]:
+    """The answer to --version: its first line, then capability lines (a word and its
+    values); None when the first line is not a version."""
+    words = lines[0].split(" ") if lines else []
+    if (len(words) != 4 or words[0] != "orlenda-recorder" or words[2] != "protocol"
+            or not words[3].isdigit()):
+        return None
+    said: Dict[str, List[str]] = {}
+    for line in lines[1:]:
+        values = line.split()
+        if values:
+            said[values[0]] = values[1:]
+    options, formats, features = _ROWS["0.2" if _older_than_0_3(words[1]) else "0.3"]
+    if "options" in said:
+        options, formats, features = said["options"], ["wav"], []
+    return Capabilities(words[1], int(words[3]), list(options), said.get("formats", list(formats)),
+                        said.get("features", list(features)))
+
+
+_versions: Dict[str, Capabilities] = {}
 _versions_lock = threading.Lock()
 
 
-def check_version(executable: str, env: Optional[Mapping[str, str]]) -> Tuple[str, int]:
-    """Asks the recorder once which protocol it speaks; raises unless it is this package's.
-    A recorder of protocol 1 does not know --version: it asks for --output instead."""
+def capabilities(executable: str, env: Optional[Mapping[str, str]]) -> Capabilities:
+    """Asks the recorder once which protocol it speaks and what it can do; raises unless it
+    speaks this package's. A recorder of protocol 1 does not know --version: it asks for
+    --output instead. An executable that cannot start (a library missing) is reported with
+    the loader's own words."""
     with _versions_lock:
         known = _versions.get(executable)
     if known is not None:
         return known
-    _, out, _ = run_to_end(executable, ["--version"], env, 10.0)
-    # The first line; from 0.4.0 the lines of what the recorder has follow it.
-    words = out[0].decode("utf-8", "replace").split(" ") if out else []
-    valid = (len(words) == 4 and words[0] == "orlenda-recorder" and words[2] == "protocol"
-             and words[3].isdigit())
-    protocol = int(words[3]) if valid else 1
-    if protocol < PROTOCOL:
-        which = ("orlenda-recorder %s, protocol %d" % (words[1], protocol) if valid
-                 else "a recorder of protocol 1 (it does not answer --version)")
+    code, out, err = run_to_end(executable, ["--version"], env, 10.0)
+    parsed = parse_version([line.decode("utf-8", "replace") for line in out])
+    protocol_one = code == 2 and any("missing --output path" in line for line in err)
+    if parsed is None and not protocol_one:
+        said = "; ".join(line for line in err if line.strip())
+        how = "signal %s" % signal_name(code) if code < 0 else "exit code %d" % code
+        raise RecorderError("could not start the recorder %s: %s (%s)" % (
+            executable, said or "it gave no version", how), "spawn", code, said or None,
+            signal=signal_name(code))
+    if parsed is None or parsed.protocol < PROTOCOL:
+        which = ("orlenda-recorder %s, protocol %d" % (parsed.version, parsed.protocol)
+                 if parsed is not None else "a recorder of protocol 1 (it does not answer --version)")
         raise RecorderError("%s is %s; this package speaks protocol %d and needs orlenda-recorder "
                             "0.2.0 or later" % (executable, which, PROTOCOL), "version")
     with _versions_lock:
-        _versions[executable] = (words[1], protocol)
-    return words[1], protocol
+        _versions[executable] = parsed
+    return parsed
+
+
+def check_version(executable: str, env: Optional[Mapping[str, str]]) -> Tuple[str, int]:
+    known = capabilities(executable, env)
+    return known.version, known.protocol
+
+
+def require_options(executable: str, known: Capabilities,
+                    pairs: List[Tuple[str, Optional[str]]]) -> None:
+    """Refuses, before anything is recorded, an option that the recorder lacks: an older one
+    would ignore it (and write a WAV into a file asked for as Opus)."""
+    def lacking(what: str) -> RecorderError:
+        return RecorderError("%s is orlenda-recorder %s, which has no %s; a newer recorder is "
+                             "needed" % (executable, known.version, what), "version")
+    for flag, value in pairs:
+        if flag == "--protocol":
+            continue  # the package's own: a recorder of 0.2.0 ignores it and speaks protocol 2
+        if flag not in known.options:
+            raise lacking("option " + flag)
+        if flag == "--format" and value not in known.formats:
+            raise lacking("format %s (--format %s)" % (value, value))
 
 
 def resolve(path: "Union[str, os.PathLike[str]]") -> str:

@@ -2,21 +2,26 @@
 
 from __future__ import annotations
 
-from typing import Optional, Tuple
+import signal as _signal
+from typing import Dict, Optional, Tuple
+
+from ._types import Reason
 
 
 class RecorderError(Exception):
     """A start or a take that failed. reason is a word (no-path, invalid-option, file,
     device, start, commands, no-audio, disk, output, crashed, spawn, timeout, killed,
-    version, closed); exit_code the recorder's, when it ended by itself; line its ERROR
-    line (or a session's "take not started" WARNING)."""
+    version, cancelled, closed); exit_code the recorder's exit code (negative for the
+    signal that ended it, as subprocess gives it) and signal that signal's name
+    ("SIGSEGV"); line its ERROR line (or a session's "take not started" WARNING)."""
 
-    def __init__(self, message: str, reason: str, exit_code: Optional[int] = None,
+    def __init__(self, message: str, reason: Reason, exit_code: Optional[int] = None,
                  line: Optional[str] = None, meaning: Optional[str] = None,
-                 detail: Optional[str] = None) -> None:
+                 detail: Optional[str] = None, signal: Optional[str] = None) -> None:
         super().__init__(message)
-        self.reason = reason
+        self.reason: Reason = reason
         self.exit_code = exit_code
+        self.signal = signal
         self.line = line
         #: What the failure means for the app, and for a file that could not be created, why.
         self.meaning = meaning or message
@@ -24,7 +29,7 @@ class RecorderError(Exception):
 
 
 # The ERROR lines' texts, by how they begin, with what each means for the app.
-_ERROR_LINES = [
+_ERROR_LINES: "list[Tuple[str, Reason, str]]" = [
     ("missing --output path", "no-path", "the recorder was given no output path"),
     ("invalid value for --", "invalid-option",
      "an option was missing its value or had a malformed one"),
@@ -42,7 +47,7 @@ _ERROR_LINES = [
     ("standard output could not be written", "output", "the recorder could not write its answer"),
 ]
 
-_EXIT_REASONS = {1: "output", 2: "invalid-option", 3: "file", 4: "device", 5: "start",
+_EXIT_REASONS: Dict[int, Reason] = {1: "output", 2: "invalid-option", 3: "file", 4: "device", 5: "start",
                  6: "commands",
                  7: "no-audio", 8: "disk"}
 
@@ -56,7 +61,7 @@ _ENCODER_CODES = {
 }
 
 
-def describe_error_text(text: str) -> Optional[Tuple[str, str, Optional[str]]]:
+def describe_error_text(text: str) -> Optional[Tuple[Reason, str, Optional[str]]]:
     """(reason, meaning, detail) for the text of an ERROR line, or None for one this
     package does not know."""
     for start, reason, meaning in _ERROR_LINES:
@@ -78,6 +83,7 @@ def exit_error(code: int, error_text: Optional[str]) -> RecorderError:
     line without the word. A negative code is the signal that ended it."""
     known = describe_error_text(error_text) if error_text is not None else None
     detail: Optional[str] = None
+    reason: Reason
     if known:
         reason, meaning, detail = known
     elif code in _EXIT_REASONS:
@@ -88,13 +94,25 @@ def exit_error(code: int, error_text: Optional[str]) -> RecorderError:
     how = "signal %d" % -code if code < 0 else "exit code %d" % code
     message = "%s%s%s, %s" % (meaning, ": " + detail if detail else "", said, how)
     line = None if error_text is None else "ERROR " + error_text
-    return RecorderError(message, reason, code, line, meaning, detail)
+    return RecorderError(message, reason, code, line, meaning, detail, signal_name(code))
+
+
+def signal_name(code: Optional[int]) -> Optional[str]:
+    """The name of the signal that a negative exit code stands for."""
+    if code is None or code >= 0:
+        return None
+    try:
+        return _signal.Signals(-code).name
+    except ValueError:
+        return "signal %d" % -code
 
 
 def take_not_started_error(text: Optional[str]) -> RecorderError:
     """A session's take that did not start: its warning carries what a single run's ERROR
     line would."""
     known = describe_error_text(text) if text is not None else None
+    reason: Reason
+    meaning: str
     reason, meaning, detail = known if known else ("start", "the take did not start", None)
     message = "the take did not start: %s%s%s" % (
         meaning, ": " + detail if detail else "", "" if text is None else " (%s)" % text)

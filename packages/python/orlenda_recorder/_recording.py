@@ -5,19 +5,22 @@ in both, and only the way commands reach the recorder differs."""
 from __future__ import annotations
 
 import base64
+import collections
 import json
 import os
-import sys
-import queue
 import subprocess
+import sys
 import threading
-from typing import Any, Callable, Iterator, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import (Any, Callable, Deque, Iterator, List, Mapping, NamedTuple, Optional, Tuple,
+                    Union)
 
-from ._command import (PROTOCOL, OptionValue, check_version, option_arguments, resolve, start,
-                       strip_line)
+from ._command import (PROTOCOL, OptionValue, capabilities, option_arguments, option_pairs,
+                       require_options, resolve, start, strip_line)
 from ._errors import RecorderError, exit_error
 from ._guard import guard
-from ._types import Audio, Event, Take
+from ._types import (ActionEvent, Audio, AudioEvent, AutostopEvent, DeviceEvent, Event, LevelEvent,
+                     PausedEvent, ReadyEvent, ResumedEvent, SpeechEvent, Take, TakeEvent,
+                     WarningEvent)
 
 # A start is slower while the system's audio service wakes up (the recorder itself gives up
 # after 5 s without audio); a stop takes well under a second.
@@ -25,10 +28,26 @@ READY_TIMEOUT = 10.0
 FINISH_TIMEOUT = 5.0
 
 
+# Events that nobody has taken yet are kept up to these numbers of audio blocks and of
+# levels: beyond them the oldest go, and the frames of the audio dropped are counted, as the
+# recorder's own stream does. Every other event is kept: a take has few.
+MAX_QUEUED_AUDIO = 256
+MAX_QUEUED_LEVELS = 256
+
+# What a killed recorder leaves in the file, by format.
+_KILLED_LEAVES = {
+    "wav": "is still a valid WAV of what it recorded",
+    "flac": "keeps the FLAC frames written before, without its final STREAMINFO",
+    "opus": "keeps the Ogg Opus pages written before (up to its last half second is missing)",
+}
+
+_DELETION_WARNING = "the recording could not be deleted"
+
+
 class Result(NamedTuple):
-    """A kept take: the file's path and the take's account."""
+    """A kept take: the file's path and the take's account (protocol 2 always gives it)."""
     path: str
-    take: Optional[Take]
+    take: Take
 
 
 def _json(rest: bytes) -> Any:
@@ -56,8 +75,19 @@ class Recording:
     """A take. Use it as a context manager: leaving the block keeps what was recorded (as
     stop() does) unless the take has ended already."""
 
-    def __init__(self, path: str, finish_timeout: float) -> None:
+    def __init__(self, path: str, finish_timeout: float, format: str = "wav") -> None:
         self.path = path
+        self._format = format
+        #: The frames of audio events dropped because nobody took them in time.
+        self.dropped_frames = 0
+        self._queued: Deque[Event] = collections.deque()
+        self._queued_audio = 0
+        self._queued_levels = 0
+        self._final: Optional[Tuple[Optional[Result]]] = None  # the final line's result
+        self._defer_end = False  # the end waits for _finish(), once both pipes are read
+        self._undeleted: Optional[str] = None
+        self._unstarted: Optional[Callable[[], None]] = None
+        self._stopped_unstarted = False
         self.pid: Optional[int] = None
         self._finish_timeout = finish_timeout
         self._cond = threading.Condition()
@@ -69,7 +99,6 @@ class Recording:
         self._sent: Optional[str] = None
         self._send: Optional[Callable[[str, bool], None]] = None
         self._pending: List[Tuple[str, bool]] = []
-        self._events: "queue.Queue[Optional[Event]]" = queue.Queue()
         self._kill: Callable[[RecorderError], None] = lambda error: None
 
     def __enter__(self) -> "Recording":
@@ -97,11 +126,14 @@ class Recording:
         self._command("STOP", True)
         result = self._wait_end()
         if result is None:
-            raise RecorderError("the take was cancelled", "cancelled")
+            raise RecorderError(
+                "the take was stopped before it started: nothing was recorded and there is no "
+                "file" if self._stopped_unstarted else "the take was cancelled", "cancelled")
         return result
 
     def cancel(self) -> None:
-        """Throws the take away; returns once the file is deleted."""
+        """Throws the take away; returns once the file is deleted. Raises RecorderError with
+        reason "file" when the system refused the deletion (the file stays at path)."""
         self._command("CANCEL", True)
         self._wait_end()
 
@@ -123,12 +155,19 @@ class Recording:
     def events(self) -> Iterator[Event]:
         """The take's events as they come, until it ends: ready, level (float), device,
         action ("STOP" or "CANCEL"), paused, resumed, speech, audio (Audio), warning (the
-        text), autostop (the reason) and take (the account)."""
+        text), autostop (the reason) and take (the account). Events wait here until taken;
+        beyond MAX_QUEUED_AUDIO blocks of audio the oldest are dropped (dropped_frames
+        counts them), beyond MAX_QUEUED_LEVELS levels the oldest levels."""
         while True:
-            event = self._events.get()
-            if event is None:
-                self._events.put(None)  # for the next iterator
-                return
+            with self._cond:
+                self._cond.wait_for(lambda: bool(self._queued) or self._ended)
+                if not self._queued:
+                    return
+                event = self._queued.popleft()
+                if event.kind == "audio":
+                    self._queued_audio -= 1
+                elif event.kind == "level":
+                    self._queued_levels -= 1
             yield event
 
     __iter__ = events
@@ -151,23 +190,53 @@ class Recording:
             if final:
                 self._sent = word
             if self._send is None:
-                self._pending.append((word, final))
-                return
-            send = self._send
+                if final and self._unstarted is not None:
+                    drop, self._unstarted = self._unstarted, None
+                    self._stopped_unstarted = word == "STOP"
+                else:
+                    self._pending.append((word, final))
+                    return
+            else:
+                send = self._send
+                drop = None
+        if drop is not None:
+            # A take whose START has not gone out ends where it waits: there is no file, and
+            # the recorder never hears of it.
+            drop()
+            self._succeed(None)
+            return
         send(word, final)
 
     def _attach(self, send: Callable[[str, bool], None]) -> None:
         with self._cond:
+            self._unstarted = None
             self._send = send
             pending, self._pending = self._pending, []
         for word, final in pending:
             send(word, final)
 
-    def _emit(self, kind: str, value: Any = None) -> None:
-        self._events.put(Event(kind, value))
+    def _emit(self, event: Event) -> None:
+        with self._cond:
+            if self._ended:
+                return
+            queued = self._queued
+            if event.kind == "audio":
+                if self._queued_audio >= MAX_QUEUED_AUDIO:
+                    oldest = next(e for e in queued if e.kind == "audio")
+                    queued.remove(oldest)
+                    self.dropped_frames += len(oldest.value.data) // 2
+                else:
+                    self._queued_audio += 1
+            elif event.kind == "level":
+                if self._queued_levels >= MAX_QUEUED_LEVELS:
+                    queued.remove(next(e for e in queued if e.kind == "level"))
+                else:
+                    self._queued_levels += 1
+            queued.append(event)
+            self._cond.notify_all()
 
     def _line(self, word: str, rest: bytes) -> None:
-        if self._ended:
+        if self._ended or self._final is not None:
             return
         if not self._ready:
             if word != "READY":
@@ -175,40 +244,69 @@ class Recording:
             with self._cond:
                 self._ready = True
                 self._cond.notify_all()
-            self._emit("ready")
+            self._emit(ReadyEvent("ready", None))
             return
         if word == "LEVEL":
-            self._emit("level", float(rest.decode("latin-1")))
+            self._emit(LevelEvent("level", float(rest.decode("latin-1"))))
         elif word == "DEVICE":
             device = _json(rest)
             if isinstance(device, dict):
-                self._emit("device", device)
+                self._emit(DeviceEvent("device", device))  # type: ignore[arg-type]
         elif word == "ACTION":
-            self._emit("action", rest.decode("latin-1"))
-        elif word in ("PAUSED", "RESUMED"):
-            self._emit(word.lower())
+            self._emit(ActionEvent("action", rest.decode("latin-1")))  # type: ignore[arg-type]
+        elif word == "PAUSED":
+            self._emit(PausedEvent("paused", None))
+        elif word == "RESUMED":
+            self._emit(ResumedEvent("resumed", None))
         elif word == "SPEECH":
-            self._emit("speech", _json(rest))
+            edge = _json(rest)
+            if isinstance(edge, dict):
+                self._emit(SpeechEvent("speech", edge))
         elif word == "AUDIO":
             block = _json(rest)
             if isinstance(block, dict) and isinstance(block.get("data"), str):
-                self._emit("audio", Audio(base64.b64decode(block["data"]), block.get("frame", 0),
-                                          block.get("rate", 0)))
+                self._emit(AudioEvent("audio", Audio(base64.b64decode(block["data"]),
+                                                     block.get("frame", 0), block.get("rate", 0))))
         elif word == "AUTOSTOP":
             stop = _json(rest)
             if isinstance(stop, dict):
-                self._emit("autostop", stop.get("reason"))
+                self._emit(AutostopEvent("autostop", stop.get("reason")))  # type: ignore[arg-type]
         elif word == "TAKE":
-            self._take = _json(rest)
-            self._emit("take", self._take)
+            account = _json(rest)
+            if isinstance(account, dict):
+                self._take = account  # type: ignore[assignment]
+                self._emit(TakeEvent("take", account))  # type: ignore[arg-type]
         elif word == "STOPPED":
-            self._succeed(Result(stopped_path(rest, self.path), self._take))
+            self._end(Result(stopped_path(rest, self.path), self._take or {}))
         elif word == "CANCELLED":
-            self._succeed(None)
+            self._end(None)
         # a line that a newer recorder writes and this package does not know is passed over
 
     def _warning(self, text: str) -> None:
-        self._emit("warning", text)
+        """A warning after the take's end is not the take's."""
+        if text.startswith(_DELETION_WARNING):
+            self._undeleted = text
+        self._emit(WarningEvent("warning", text))
+
+    def _end(self, result: Optional[Result]) -> None:
+        """The final line. A take of its own recorder ends once both pipes are read, so that
+        every warning of the take comes before its end."""
+        self._final = (result,)
+        if not self._defer_end:
+            self._finish()
+
+    def _finish(self) -> None:
+        if self._final is None:
+            return
+        result = self._final[0]
+        if result is None and os.path.lexists(self.path):
+            said = "" if self._undeleted is None else " (WARNING %s)" % self._undeleted
+            self._fail(RecorderError(
+                "the take was cancelled, but its file could not be deleted: %s%s" % (self.path, said),
+                "file", line=None if self._undeleted is None else "WARNING " + self._undeleted,
+                meaning="the file of a cancelled take could not be deleted"))
+        else:
+            self._succeed(result)
 
     def _succeed(self, result: Optional[Result]) -> None:
         with self._cond:
@@ -217,7 +315,6 @@ class Recording:
             self._ended = True
             self._result = result
             self._cond.notify_all()
-        self._events.put(None)
 
     def _fail(self, error: RecorderError) -> None:
         with self._cond:
@@ -226,20 +323,21 @@ class Recording:
             self._ended = True
             self._error = error
             self._cond.notify_all()
-        self._events.put(None)
 
     def _killed_error(self) -> RecorderError:
-        return RecorderError("the recorder did not finish within %g s and was killed; %s is still "
-                             "a valid WAV of what it recorded" % (self._finish_timeout, self.path),
-                             "killed")
+        return RecorderError("the recorder did not finish within %g s and was killed; %s %s" % (
+            self._finish_timeout, self.path, _KILLED_LEAVES.get(self._format, _KILLED_LEAVES["wav"])),
+            "killed")
 
 
 def record(output: "Union[str, Any]", *, executable: str, env: Optional[Mapping[str, str]] = None,
            ready_timeout: float = READY_TIMEOUT, finish_timeout: float = FINISH_TIMEOUT,
            **options: OptionValue) -> Recording:
-    recording = Recording(resolve(output), finish_timeout)
+    recording = Recording(resolve(output), finish_timeout, str(options.get("format") or "wav"))
+    recording._defer_end = True
     args = ["--protocol", str(PROTOCOL), "--output", recording.path] + option_arguments(options)
-    check_version(executable, env)
+    require_options(executable, capabilities(executable, env),
+                    [("--output", recording.path)] + option_pairs(options))
     proc = start(executable, args, env)
     _run(recording, proc, ready_timeout, finish_timeout)
     return recording
@@ -327,9 +425,12 @@ def _run(recording: Recording, proc: "subprocess.Popen[bytes]", ready_timeout: f
                 except OSError:
                     pass
         unguard()
-        if killed:
+        # A final line read is the take's end, whatever came after it.
+        if recording._final is not None:
+            recording._finish()
+        elif killed:
             recording._fail(killed[0])
-        elif code != 0 or not recording.ended:
+        else:
             recording._fail(exit_error(code, error_text[-1] if error_text else None))
         exited.set()
 

@@ -7,8 +7,8 @@ import os
 import threading
 from typing import Any, Callable, List, Mapping, Optional
 
-from ._command import (PROTOCOL, OptionValue, check_version, option_arguments, resolve, start,
-                       strip_line)
+from ._command import (PROTOCOL, OptionValue, capabilities, option_arguments, option_pairs,
+                       require_options, resolve, start, strip_line)
 from ._errors import RecorderError, exit_error, take_not_started_error
 from ._guard import guard
 from ._recording import FINISH_TIMEOUT, READY_TIMEOUT, Recording, split_line
@@ -28,7 +28,9 @@ class Session:
         self._cond = threading.Condition()
         self._armed_once = False
         self._state: Optional[str] = None  # ARMED or RELEASED while idle, None during a take
-        self._take: Optional[Recording] = None
+        self._take: Optional[Recording] = None  # the take whose START went out
+        self._queue: List[Recording] = []  # takes waiting for the session to be idle
+        self._format = str(options.get("format") or "wav")
         self._not_started: Optional[str] = None  # a "take not started" warning that came first
         self._unstarted: Optional[Recording] = None  # a take that did not start, until its warning
         self._counts = {"ARMED": 0, "RELEASED": 0}
@@ -38,7 +40,8 @@ class Session:
         self._killed: List[RecorderError] = []
         self._write_lock = threading.RLock()  # the SIGTERM handler may close it mid-write
         args = ["--protocol", str(PROTOCOL), "--session"] + option_arguments(options)
-        check_version(executable, env)
+        require_options(executable, capabilities(executable, env),
+                        [("--session", None)] + option_pairs(options))
         self._proc = start(executable, args, env)
         self.pid: int = self._proc.pid
         self._error_text: List[str] = []
@@ -72,23 +75,51 @@ class Session:
                 raise self._error or RecorderError("the session has ended", "closed")
 
     def start(self, output: "str | os.PathLike[str]") -> Recording:
-        """Starts a take into output: waits until the session is idle (armed or released,
-        with no take running), sends START and returns the take. Its wait_ready() raises
-        when the take could not start."""
-        take = Recording(resolve(output), self._finish_timeout)
+        """Starts a take into output and returns it at once: the take waits until the session
+        is idle (armed or released, with no take running), then its START goes out. Its
+        wait_ready() raises when the take could not start; stop() or cancel() before its
+        START ends it where it waits, with no file."""
+        take = Recording(resolve(output), self._finish_timeout, self._format)
         if "\n" in take.path or "\r" in take.path:
             take._fail(RecorderError("a path with a line break cannot be recorded into", "file"))
             return take
         with self._cond:
-            self._cond.wait_for(
-                lambda: self._exited or (self._state is not None and self._take is None))
             if self._exited or self._closing:
                 take._fail(RecorderError("the session has ended", "closed"))
                 return take
-            self._take = take
-            self._state = None
-            self._not_started = None
+            take._unstarted = lambda: self._drop(take)
+            self._queue.append(take)
+        self._next()
+        return take
+
+    def _drop(self, take: Recording) -> None:
+        with self._cond:
+            if take in self._queue:
+                self._queue.remove(take)
+
+    def _next(self) -> None:
+        """Sends the next take's START once the session is idle."""
+        with self._cond:
+            take = None
+            while self._queue and not self._exited and self._state is not None and self._take is None:
+                candidate = self._queue.pop(0)
+                with candidate._cond:
+                    if candidate.ended:
+                        continue
+                    # From here a STOP or CANCEL waits to go out after the START.
+                    candidate._unstarted = None
+                take = candidate
+                self._take = take
+                self._state = None
+                self._not_started = None
+                break
+        if take is None:
+            return
+        self._send_start(take)
+
+    def _send_start(self, take: Recording) -> None:
         take.pid = self.pid
+        self._write("START %s\n" % take.path)
 
         def send(word: str, final: bool) -> None:
             self._write(word + "\n")
@@ -106,8 +137,6 @@ class Session:
                           % self._ready_timeout, "timeout")])
         ready_timer.daemon = True
         ready_timer.start()
-        self._write("START %s\n" % take.path)
-        return take
 
     def release(self) -> None:
         """Closes the microphone; returns at RELEASED."""
@@ -122,6 +151,9 @@ class Session:
         a recorder that does not end within the time-out is killed and reported."""
         with self._cond:
             self._closing = True
+            queued, self._queue = self._queue, []
+        for take in queued:
+            take._fail(RecorderError("the session has ended", "closed"))
         self._write("QUIT\n", close=True)
         with self._cond:
             if not self._cond.wait_for(lambda: self._exited, self._finish_timeout):
@@ -224,9 +256,10 @@ class Session:
             self._exited = True
             self._error = error
             take, self._take = self._take, None
+            queued, self._queue = self._queue, []
             self._cond.notify_all()
-        if take is not None:
-            take._fail(ended)
+        for waiting in ([take] if take is not None else []) + queued:
+            waiting._fail(ended)
         self._fail_unstarted()
 
     def _line(self, word: str, rest: bytes) -> None:
@@ -260,6 +293,7 @@ class Session:
             if word == "ARMED":
                 self._armed_once = True
             self._cond.notify_all()
+        self._next()
 
 
 def session(*, executable: str, env: Optional[Mapping[str, str]] = None,

@@ -51,3 +51,36 @@ test("values the command line cannot carry, and the package's own options, are r
     assert.throws(() => optionArguments(options), TypeError, JSON.stringify(options));
   }
 });
+
+const { parseVersion, requireOptions } = require(
+  path.join(__dirname, '..', '..', '..', 'packages', 'node', 'lib', 'command.cjs'),
+);
+
+test('--version: the capability lines, or the row of a version without them', () => {
+  const cases = [
+    [['orlenda-recorder 0.2.0 protocol 2'], { formats: ['wav'], features: [], stream: false }],
+    [['orlenda-recorder 0.3.0 protocol 2'], { formats: ['wav', 'flac', 'opus'], features: ['session', 'stream'], stream: true }],
+    [['orlenda-recorder 0.4.0 protocol 2', 'options --output --stream', 'formats wav opus', 'features stream', 'later words'],
+      { formats: ['wav', 'opus'], features: ['stream'], stream: true }],
+    [['orlenda-recorder 0.4.0 protocol 2', 'options --output'], { formats: ['wav'], features: [], stream: false }],
+  ];
+  for (const [lines, expected] of cases) {
+    const parsed = parseVersion(lines);
+    assert.deepStrictEqual(
+      { formats: parsed.formats, features: parsed.features, stream: parsed.options.includes('--stream') },
+      expected,
+      lines.join('|'),
+    );
+  }
+  for (const lines of [[], ['ERROR missing --output path'], ['orlenda-recorder 0.4.0 protocol two']])
+    assert.strictEqual(parseVersion(lines), null);
+});
+
+test('an option or a format the recorder lacks is refused with it named', () => {
+  const old = parseVersion(['orlenda-recorder 0.2.0 protocol 2']);
+  assert.doesNotThrow(() => requireOptions('x', old, [['--protocol', '2'], ['--no-overlay', null]]));
+  assert.throws(() => requireOptions('x', old, [['--format', 'wav']]), /which has no option --format/);
+  const listed = parseVersion(['orlenda-recorder 0.4.0 protocol 2', 'options --format', 'formats wav flac']);
+  assert.throws(() => requireOptions('x', listed, [['--format', 'opus']]), /which has no format opus/);
+  assert.doesNotThrow(() => requireOptions('x', listed, [['--format', 'flac']]));
+});

@@ -1,11 +1,13 @@
 // An app that uses every type of the package's declarations; it is compiled with
-// `tsc --strict --noEmit` against the installed package, never run.
+// `tsc --strict --exactOptionalPropertyTypes --noEmit` against the installed package, never
+// run. The lines marked @ts-expect-error must not compile: the unions are literal.
 import {
   listDevices,
   record,
   session,
   recorderVersion,
   RecorderError,
+  AbortError,
   Recording,
   Session,
   executablePath,
@@ -19,6 +21,7 @@ import type {
   SpeechEdge,
   ActionName,
   AutostopReason,
+  Format,
   Reason,
   RunOptions,
   TakeOptions,
@@ -32,7 +35,7 @@ import type {
 
 const controller = new AbortController();
 const run: RunOptions = {
-  executable: executablePath,
+  executable: executablePath ?? '/opt/orlenda/orlenda-recorder',
   env: process.env,
   signal: controller.signal,
   readyTimeout: 10000,
@@ -55,6 +58,16 @@ const take: TakeOptions = {
   bitrate: 24,
 };
 const options: RecordOptions = { ...take, output: 'take.wav' };
+// null and undefined leave an option out, as the README says.
+const chosen: string | undefined = process.env['MIC'];
+const leftOut: RecordOptions = { output: 'take.wav', device: null, maxSeconds: undefined };
+const fromEnv: RecordOptions = { output: 'take.wav', device: chosen, title: process.env['TITLE'] ?? null };
+const format: Format = 'flac';
+// @ts-expect-error no such format
+const mp3: RecordOptions = { output: 'take.mp3', format: 'mp3' };
+// @ts-expect-error no such monitor
+const third: TakeOptions = { overlayMonitor: 'third' };
+console.log(leftOut, fromEnv, format, mp3, third);
 const sessionOptions: SessionOptions = { ...take, preRoll: 500, releaseAfter: 60 };
 
 function describe(device: Device | DeviceInUse): string {
@@ -105,7 +118,9 @@ async function iterate(recording: Recording): Promise<number> {
 
 async function main(): Promise<void> {
   const version: RecorderVersion = await recorderVersion(run);
-  console.log(version.version, version.protocol === PROTOCOL);
+  const formats: Format[] = version.formats;
+  console.log(version.version, version.protocol === PROTOCOL, version.options.includes('--format'),
+    formats, version.features.includes('session'));
   const devices: Device[] = await listDevices(run);
   console.log(devices.map(describe));
 
@@ -115,7 +130,8 @@ async function main(): Promise<void> {
   try {
     await recording.ready;
     const result: Result = await recording.stop();
-    console.log(result.path, result.take ? seconds(result.take) : 'no account');
+    const account: Take = result.take; // protocol 2 always gives it
+    console.log(result.path, seconds(account));
     const finished: Result | null = await recording.finished;
     console.log(finished === null, await peak);
   } catch (error) {
@@ -127,6 +143,12 @@ async function main(): Promise<void> {
       const meaning: string = error.meaning;
       const detail: string | null = error.detail;
       console.error(reason, code, line, signal, error.message, meaning, detail ?? '');
+      // @ts-expect-error not a reason
+      const wrong: Reason = 'exploded';
+      console.log(wrong);
+    } else if (error instanceof AbortError) {
+      const code: 'ABORT_ERR' = error.code;
+      console.error(error.name, code, error.cause);
     }
   }
 

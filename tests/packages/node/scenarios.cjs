@@ -1,8 +1,9 @@
 'use strict';
 // What the scratch app does with the installed package, one scenario per run:
 //   node app.mjs|app.cjs SCENARIO FOLDER
-// Each prints one JSON line with what it saw; the suite checks that and the files. The
-// recorder is the package's own, or ORLENDA_RECORDER when the suite names another.
+// Each prints one JSON line with what it saw (or appends it to the file ORLENDA_REPORT); the
+// suite checks that and the files. The recorder is the package's own, or ORLENDA_RECORDER
+// when the suite names another.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -19,6 +20,19 @@ function errorOf(error) {
   };
 }
 
+function abortOf(error) {
+  return error && { name: error.name, code: error.code, cause: error.cause };
+}
+
+const EVENTS = ['ready', 'level', 'device', 'action', 'paused', 'resumed', 'speech', 'audio',
+  'warning', 'autostop', 'take'];
+
+function eventsOf(recording) {
+  const seen = [];
+  for (const name of EVENTS) recording.on(name, () => seen.push(name));
+  return seen;
+}
+
 async function expectFailure(promise) {
   try {
     await promise;
@@ -31,7 +45,12 @@ async function expectFailure(promise) {
 module.exports = function scenarios(recorder) {
   const common = () =>
     process.env.ORLENDA_RECORDER ? { executable: process.env.ORLENDA_RECORDER } : {};
-  const report = (value) => process.stdout.write(`${JSON.stringify(value)}\n`);
+  // Node for Windows under Wine cannot write to a Linux pipe: there the suite names a file.
+  const report = (value) => {
+    const line = `${JSON.stringify(value)}\n`;
+    if (process.env.ORLENDA_REPORT) fs.appendFileSync(process.env.ORLENDA_REPORT, line);
+    else process.stdout.write(line);
+  };
 
   const cases = {
     async devices() {
@@ -70,7 +89,7 @@ module.exports = function scenarios(recorder) {
       await recording.cancel();
       report({ cancelled: true, finished: await recording.finished });
     },
-    // An AbortSignal cancels the take.
+    // An AbortSignal cancels the take, and the take rejects as Node's own APIs do.
     async abort(folder) {
       const controller = new AbortController();
       const recording = recorder.record({
@@ -80,8 +99,116 @@ module.exports = function scenarios(recorder) {
         signal: controller.signal,
       });
       await recording.ready;
-      controller.abort();
-      report({ finished: await recording.finished });
+      controller.abort('the user let go');
+      const finished = await expectFailure(recording.finished);
+      const stopped = await expectFailure(recording.stop());
+      report({ finished: abortOf(finished), same: finished === stopped });
+    },
+    // A signal aborted already starts nothing: no recorder, no file.
+    async 'abort-before'(folder) {
+      const controller = new AbortController();
+      controller.abort('too late');
+      const { signal } = controller;
+      const take = recorder.record({ ...common(), output: path.join(folder, 'take.wav'), signal });
+      const s = recorder.session({ ...common(), signal });
+      const seen = {
+        take: abortOf(await expectFailure(take.ready)),
+        session: abortOf(await expectFailure(s.ready)),
+        sessionFinished: abortOf(await expectFailure(s.finished)),
+        list: abortOf(await expectFailure(recorder.listDevices({ ...common(), signal }))),
+      };
+      report({ ...seen, pids: [take.pid ?? null, s.pid ?? null] });
+    },
+    // Takes one after another on one app-wide signal leave no listener on it.
+    async 'abort-listeners'(folder) {
+      const { getEventListeners } = require('node:events');
+      const controller = new AbortController();
+      const warnings = [];
+      process.on('warning', (warning) => warnings.push(warning.name));
+      const during = [];
+      for (let i = 0; i < 12; i += 1) {
+        const take = recorder.record({
+          ...common(),
+          output: path.join(folder, `take-${i}.wav`),
+          signal: controller.signal,
+        });
+        await take.ready;
+        during.push(getEventListeners(controller.signal, 'abort').length);
+        await take.stop();
+      }
+      await sleep(50);
+      report({ during, after: getEventListeners(controller.signal, 'abort').length, warnings });
+    },
+    // A take stopped before its START went out, and one cancelled while it waited behind a
+    // running one: both end where they wait, and the session goes on.
+    async 'session-unstarted'(folder) {
+      const s = recorder.session({ ...common(), noOverlay: true });
+      const early = s.start(path.join(folder, 'early.wav'));
+      const earlyEvents = eventsOf(early);
+      await sleep(20);
+      let started = Date.now();
+      const stopped = await expectFailure(early.stop());
+      const stopMs = Date.now() - started;
+      await s.ready;
+      const running = s.start(path.join(folder, 'running.wav'));
+      await running.ready;
+      const queued = s.start(path.join(folder, 'queued.wav'));
+      const queuedEvents = eventsOf(queued);
+      started = Date.now();
+      const cancelled = await expectFailure(queued.cancel());
+      const cancelMs = Date.now() - started;
+      await sleep(500);
+      const kept = await running.stop();
+      const next = s.start(path.join(folder, 'next.wav'));
+      await next.ready;
+      await sleep(500);
+      const nextKept = await next.stop();
+      await s.close();
+      report({
+        stopped: stopped && errorOf(stopped),
+        stopMs,
+        earlyEvents,
+        cancelled: cancelled && errorOf(cancelled),
+        cancelMs,
+        queuedEvents,
+        queuedFinished: await queued.finished,
+        kept: kept.path,
+        next: nextKept.path,
+      });
+    },
+    // A take with the options given as JSON (argv[4]), as far as its start.
+    async options(folder) {
+      const options = JSON.parse(process.argv[4]);
+      const { session: inSession, ...rest } = options;
+      const started = inSession
+        ? recorder.session({ ...common(), ...rest })
+        : recorder.record({ ...common(), output: path.join(folder, 'take.ogg'), ...rest });
+      const error = await expectFailure(started.ready);
+      if (!error) {
+        if (inSession) await started.close();
+        else await started.stop();
+      }
+      report({ error: error && errorOf(error), files: fs.readdirSync(folder) });
+    },
+    // A cancelled take whose file the system would not delete.
+    async undeletable(folder) {
+      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav') });
+      await recording.ready;
+      const cancelled = await expectFailure(recording.cancel());
+      const finished = await expectFailure(recording.finished);
+      report({ error: cancelled && errorOf(cancelled), same: cancelled === finished });
+    },
+    // Every warning of a take comes before its end.
+    async 'late-warning'(folder) {
+      const recording = recorder.record({ ...common(), output: path.join(folder, 'take.wav') });
+      let ended = false;
+      const warnings = [];
+      recording.on('warning', (text) => warnings.push({ text, ended }));
+      await recording.ready;
+      await recording.stop();
+      ended = true;
+      await sleep(800);
+      report({ warnings });
     },
     async session(folder) {
       const s = recorder.session({ ...common(), noOverlay: true });
@@ -150,9 +277,11 @@ module.exports = function scenarios(recorder) {
     },
     // A recorder that never finishes: killed after the time-out, and said so.
     async hang(folder) {
+      const format = process.argv[4] || 'wav';
       const recording = recorder.record({
         ...common(),
-        output: path.join(folder, 'take.wav'),
+        output: path.join(folder, `take.${format}`),
+        format,
         finishTimeout: 1000,
       });
       await recording.ready;

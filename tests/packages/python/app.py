@@ -14,7 +14,8 @@ import time
 from typing import Any, Dict, List, Optional
 
 import orlenda_recorder
-from orlenda_recorder import Audio, Device, Event, RecorderError, Recording, Result, Session, Take
+from orlenda_recorder import (Audio, Capabilities, Device, Event, Format, Reason, RecorderError,
+                              Recording, Result, Session, Take)
 
 
 def common() -> Dict[str, Any]:
@@ -28,13 +29,47 @@ def report(value: object) -> None:
 
 
 def error_of(error: RecorderError) -> Dict[str, object]:
-    return {"name": type(error).__name__, "reason": error.reason, "exit_code": error.exit_code,
-            "line": error.line, "message": str(error)}
+    reason: Reason = error.reason
+    return {"name": type(error).__name__, "reason": reason, "exit_code": error.exit_code,
+            "signal": error.signal, "line": error.line, "message": str(error)}
+
+
+def typed(event: Event) -> str:
+    """The event's value typed by its kind (mypy narrows the union on the kind)."""
+    if event.kind == "level":
+        level: float = event.value
+        return "%.3f" % level
+    if event.kind == "audio":
+        return "%d frames from %d at %d Hz" % (len(event.value.data) // 2, event.value.frame, event.value.rate)
+    if event.kind == "take":
+        account: Take = event.value
+        return "%s s" % account.get("seconds")
+    if event.kind == "action":
+        return "STOP" if event.value == "STOP" else "CANCEL"
+    if event.kind == "ready":
+        nothing: None = event.value
+        return str(nothing)
+    if event.kind == "warning":
+        text: str = event.value
+        return text
+    return event.kind
+
+
+def never_run() -> None:
+    """What mypy must refuse: each ignore is needed, or mypy --strict calls it unused."""
+    orlenda_recorder.record("take.mp3", format="mp3")  # type: ignore[arg-type]
+    orlenda_recorder.record("take.wav", overlay_monitor="third")  # type: ignore[arg-type]
+    wrong: Reason = "exploded"  # type: ignore[assignment]
+    flac: Format = "flac"
+    known: Capabilities = orlenda_recorder.recorder_capabilities()
+    kept: Result = orlenda_recorder.record("take.flac", format=flac, device=None).stop()
+    seconds: Take = kept.take  # protocol 2 always gives it
+    print(wrong, known.options, known.formats, seconds)
 
 
 def result_of(result: Result) -> Dict[str, object]:
-    take: Optional[Take] = result.take
-    return {"path": result.path, "take": dict(take) if take is not None else None}
+    take: Take = result.take
+    return {"path": result.path, "take": dict(take)}
 
 
 def collect(recording: Recording, into: List[Event]) -> threading.Thread:
@@ -132,7 +167,10 @@ def hold(folder: str) -> None:
 
 
 def hang(folder: str) -> None:
-    take = orlenda_recorder.record(os.path.join(folder, "take.wav"), finish_timeout=1.0, **common())
+    given = sys.argv[3] if sys.argv[3:] else "wav"
+    format: Format = "flac" if given == "flac" else "opus" if given == "opus" else "wav"
+    take = orlenda_recorder.record(os.path.join(folder, "take." + format), finish_timeout=1.0,
+                                   format=format, **common())
     take.wait_ready()
     started = time.monotonic()
     try:
@@ -150,8 +188,95 @@ def old(folder: str) -> None:
         report({"error": error_of(error)})
 
 
+def session_unstarted(folder: str) -> None:
+    """A take stopped before its START went out, one cancelled while it waited behind a
+    running one, and start() from the thread that runs a take: each at once."""
+    with orlenda_recorder.session(no_overlay=True, **common()) as s:
+        early = s.start(os.path.join(folder, "early.wav"))
+        time.sleep(0.02)
+        started = time.monotonic()
+        stopped: Optional[Dict[str, object]] = None
+        try:
+            early.stop()
+        except RecorderError as error:
+            stopped = error_of(error)
+        stop_ms = (time.monotonic() - started) * 1000
+        early_events = list(early.events())
+        s.wait_ready()
+        running = s.start(os.path.join(folder, "running.wav"))
+        running.wait_ready()
+        started = time.monotonic()
+        queued = s.start(os.path.join(folder, "queued.wav"))
+        start_ms = (time.monotonic() - started) * 1000
+        queued.cancel()
+        cancel_ms = (time.monotonic() - started) * 1000
+        queued_events = [e.kind for e in queued.events()]
+        time.sleep(0.5)
+        kept = running.stop()
+        following = s.start(os.path.join(folder, "next.wav"))
+        following.wait_ready()
+        time.sleep(0.5)
+        following.stop()
+    report({"stopped": stopped, "stop_ms": stop_ms, "early_events": [e.kind for e in early_events],
+            "start_ms": start_ms, "cancel_ms": cancel_ms, "queued_events": queued_events,
+            "kept": kept.path})
+
+
+def options(folder: str) -> None:
+    given: Dict[str, Any] = json.loads(sys.argv[3])
+    in_session = given.pop("session", False)
+    try:
+        if in_session:
+            orlenda_recorder.session(**given, **common()).close()
+        else:
+            orlenda_recorder.record(os.path.join(folder, "take.ogg"), **given, **common()).stop()
+        report({"error": None, "files": os.listdir(folder)})
+    except RecorderError as error:
+        report({"error": error_of(error), "files": os.listdir(folder)})
+
+
+def undeletable(folder: str) -> None:
+    take = orlenda_recorder.record(os.path.join(folder, "take.wav"), **common())
+    take.wait_ready()
+    try:
+        take.cancel()
+        report({"error": None})
+    except RecorderError as error:
+        report({"error": error_of(error)})
+
+
+def late_warning(folder: str) -> None:
+    take = orlenda_recorder.record(os.path.join(folder, "take.wav"), **common())
+    take.wait_ready()
+    take.stop()
+    report({"warnings": [typed(e) for e in take.events() if e.kind == "warning"]})
+
+
+def flood(folder: str) -> None:
+    """A streamed take whose events nobody reads keeps a bounded number of them."""
+    take = orlenda_recorder.record(os.path.join(folder, "take.wav"), stream=True, **common())
+    take.wait_ready()
+    time.sleep(1.0)
+    take.stop()
+    kinds = [e.kind for e in take.events()]
+    report({"audio": kinds.count("audio"), "dropped_frames": take.dropped_frames,
+            "kinds": sorted(set(kinds))})
+
+
+def crash(folder: str) -> None:
+    take = orlenda_recorder.record(os.path.join(folder, "take.wav"), **common())
+    take.wait_ready()
+    try:
+        take.stop()
+        report({"error": None})
+    except RecorderError as error:
+        report({"error": error_of(error)})
+
+
 SCENARIOS = {"devices": devices, "stop": stop, "cancel": cancel, "session": session, "stream": stream,
-             "bad-path": bad_path, "hold": hold, "hang": hang, "old": old}
+             "bad-path": bad_path, "hold": hold, "hang": hang, "old": old,
+             "session-unstarted": session_unstarted, "options": options, "undeletable": undeletable,
+             "late-warning": late_warning, "flood": flood, "crash": crash}
 
 if __name__ == "__main__":
     SCENARIOS[sys.argv[1]](sys.argv[2])
