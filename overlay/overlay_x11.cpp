@@ -517,6 +517,13 @@ bool CreateOverlay(const OverlayOptions& options, const OverlayCallbacks& callba
   ArmDisplayWatchdog(kDisplayDeadlineMs);
   const unsigned long errorsBefore = gProtocolErrors;
   gX11.screen = DefaultScreen(gX11.display);
+  // XRender's hold on the connection made before Xft's: XCloseDisplay undoes them newest
+  // first, so Xft frees its fonts' glyph sets while XRender still knows the connection.
+  // The other way round, freeing them enrols the closing connection with XRender afresh,
+  // and a later take's connection at the same address would inherit that stale entry.
+  int renderEvents = 0;
+  int renderErrors = 0;
+  XRenderQueryExtension(gX11.display, &renderEvents, &renderErrors);
   SelectPlacementChanges();
   // Opened before the window: the first paint, below, already draws with them.
   OpenFonts(gX11.screen);
