@@ -63,6 +63,11 @@ struct X11Overlay {
   bool showPending;     // the back buffer is to be shown as it is
   bool raisePending;    // another window covers the overlay: raise it once more
   bool placePending;    // the screen or the work area changed: place the overlay anew
+  // What the back buffer shows besides the waveform: a repaint while these hold paints the
+  // waveform's strip alone.
+  bool painted;
+  bool paintedAnswered;
+  bool paintedPaused;
 };
 
 X11Overlay gX11 = {};
@@ -352,25 +357,46 @@ void PlaceAgain() {
   XRaiseWindow(gX11.display, gX11.window);
 }
 
+void ShowBackBuffer(const OverlayRect& r) {
+  XCopyArea(gX11.display, gX11.backBuffer, gX11.window, gX11.gc, r.left, r.top,
+            static_cast<unsigned int>(r.right - r.left),
+            static_cast<unsigned int>(r.bottom - r.top), r.left, r.top);
+}
+
 void ShowBackBuffer() {
-  XCopyArea(gX11.display, gX11.backBuffer, gX11.window, gX11.gc, 0, 0, kOverlayWidth,
-            kOverlayHeight, 0, 0);
+  ShowBackBuffer(OverlayRect{0, 0, kOverlayWidth, kOverlayHeight});
   gX11.showPending = false;
 }
 
+// A tick changes the waveform alone; the labels and buttons are painted again only when
+// what they show changed.
 void Repaint() {
-  PaintOverlay(BackBufferCanvas(), OverlayRect{0, 0, kOverlayWidth, kOverlayHeight});
+  const OverlayRect client = {0, 0, kOverlayWidth, kOverlayHeight};
+  const bool answered = gOverlayState.actionTaken.load();
+  const bool paused = gOverlayState.paused;
   gX11.repaintPending = false;
+  if (gX11.painted && !gX11.showPending && answered == gX11.paintedAnswered &&
+      paused == gX11.paintedPaused) {
+    PaintWaveformStrip(BackBufferCanvas(), client);
+    ShowBackBuffer(WaveformStrip(client));
+    return;
+  }
+  PaintOverlay(BackBufferCanvas(), client);
+  gX11.painted = true;
+  gX11.paintedAnswered = answered;
+  gX11.paintedPaused = paused;
   ShowBackBuffer();
 }
 
-// Whether a paint's requests can go out without waiting: a server that stopped reading
-// fills the connection, and a write to it would hold up the main loop.
-bool ConnectionWritable() {
+// What the connection holds for this side and takes from it, in one poll: whether there is
+// something to read (events, or the end of a lost connection), and whether a paint's
+// requests can go out without waiting: a server that stopped reading fills the connection,
+// and a write to it would hold up the main loop.
+short PollConnection() {
   pollfd connection = {};
   connection.fd = ConnectionNumber(gX11.display);
-  connection.events = POLLOUT;
-  return poll(&connection, 1, 0) == 1 && (connection.revents & POLLOUT) != 0;
+  connection.events = POLLIN | POLLOUT;
+  return poll(&connection, 1, 0) == 1 ? connection.revents : 0;
 }
 
 // Releases what exists, in the reverse order of its making, and closes the connection. The
@@ -559,13 +585,18 @@ void PumpWindowMessages() {
   }
   // A server that stopped answering has the connection cut rather than hold up the tick.
   ArmDisplayWatchdog(kDisplayDeadlineMs);
-  // XPending reads what has arrived without waiting for more.
-  while (!gDisplayLost && XPending(gX11.display) > 0) {
-    XEvent event;
-    XNextEvent(gX11.display, &event);
-    HandleEvent(event);
+  // Xlib is asked to read only when the socket has something, or it holds events read with
+  // a reply: a quiet tick costs one poll. XPending reads what has arrived without waiting.
+  const short revents = PollConnection();
+  if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 ||
+      XEventsQueued(gX11.display, QueuedAlready) > 0) {
+    while (!gDisplayLost && XPending(gX11.display) > 0) {
+      XEvent event;
+      XNextEvent(gX11.display, &event);
+      HandleEvent(event);
+    }
   }
-  const bool writable = !gDisplayLost && ConnectionWritable();
+  const bool writable = !gDisplayLost && (revents & POLLOUT) != 0;
   if (writable && gX11.placePending) {
     PlaceAgain();
   } else if (writable && gX11.raisePending) {
