@@ -240,8 +240,14 @@ void SetWindowTitle(const std::string& title) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(title.data());
   const int length = static_cast<int>(title.size());
   XTextProperty name = {};
-  // A positive answer counts the characters that it could not convert.
-  if (Xutf8TextListToTextProperty(gX11.display, list, 1, XStdICCTextStyle, &name) == Success) {
+  std::string latin1;
+  if (LatinOneText(title, &latin1)) {
+    XChangeProperty(gX11.display, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()),
+                    static_cast<int>(latin1.size()));
+    // A positive answer counts the characters that it could not convert.
+  } else if (Xutf8TextListToTextProperty(gX11.display, list, 1, XStdICCTextStyle, &name) ==
+             Success) {
     XSetWMName(gX11.display, w, &name);
   } else {
     XChangeProperty(gX11.display, w, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
