@@ -212,15 +212,27 @@ XftFont* OpenFont(int screen, const char* family, double pixelSize, int weight,
 XftFont* OpenLabelFont(int screen) {
   const OverlayRect label = ComputeLabelRects(kBaseDpi).first;
   const int32_t width = label.right - label.left;
+  // The last size tried is kept: it is most often the one chosen, and matching a pattern
+  // costs more than opening the face.
+  XftFont* tried = nullptr;
+  int32_t triedSize = 0;
   const int32_t size = FitLabelFontHeight(kLabelPixelSize, width, [&](int32_t height) {
-    XftFont* font = OpenFont(screen, kLabelFontFamily, height, kLabelFontWeight, nullptr, 0);
-    if (font == nullptr) {
+    if (tried != nullptr) {
+      XftFontClose(gX11.display, tried);
+    }
+    tried = OpenFont(screen, kLabelFontFamily, height, kLabelFontWeight, nullptr, 0);
+    triedSize = height;
+    if (tried == nullptr) {
       return 0;  // no face at all: nothing to draw, whatever the size
     }
-    const int32_t widest = WidestDefaultLabel(font);
-    XftFontClose(gX11.display, font);
-    return widest;
+    return WidestDefaultLabel(tried);
   });
+  if (tried != nullptr && triedSize == size) {
+    return tried;
+  }
+  if (tried != nullptr) {
+    XftFontClose(gX11.display, tried);
+  }
   return OpenFont(screen, kLabelFontFamily, size, kLabelFontWeight, nullptr, 0);
 }
 
@@ -233,6 +245,7 @@ void OpenFonts(int screen) {
 
 // The window's title is the first label's text: WM_NAME as ICCCM text (Latin-1 where it fits,
 // compound text otherwise, UTF-8 where neither holds every character), _NET_WM_NAME in UTF-8.
+// Latin-1 is written here: Xlib's conversion loads its locale tables, a third of a megabyte.
 void SetWindowTitle(const std::string& title) {
   const Window w = gX11.window;
   char* list[] = {const_cast<char*>(title.c_str())};
