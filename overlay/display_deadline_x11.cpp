@@ -47,6 +47,10 @@ struct Watchdog {
   bool armed = false;
   bool quit = false;
   Clock::time_point deadline;
+  // The thread's timed wait, while it is in one: a deadline that moves later (each tick's)
+  // needs no wake-up, as the thread waits again when it wakes at the earlier one.
+  bool waiting = false;
+  Clock::time_point waitingUntil;
 };
 
 Watchdog gWatchdog;
@@ -61,7 +65,10 @@ void WatchConnection() {
       shutdown(gWatchdog.connection, SHUT_RDWR);
       gWatchdog.armed = false;
     } else {
+      gWatchdog.waiting = true;
+      gWatchdog.waitingUntil = gWatchdog.deadline;
       gWatchdog.changed.wait_until(lock, gWatchdog.deadline);
+      gWatchdog.waiting = false;
     }
   }
 }
@@ -89,6 +96,7 @@ bool StartDisplayWatchdog(int connection) {
   gWatchdog.connection = connection;
   gWatchdog.armed = false;
   gWatchdog.quit = false;
+  gWatchdog.waiting = false;
   try {
     gWatchdog.thread = std::thread(WatchConnection);
   } catch (const std::system_error&) {
@@ -101,7 +109,9 @@ void ArmDisplayWatchdog(int milliseconds) {
   std::lock_guard<std::mutex> lock(gWatchdog.mutex);
   gWatchdog.armed = true;
   gWatchdog.deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  gWatchdog.changed.notify_one();
+  if (!gWatchdog.waiting || gWatchdog.deadline < gWatchdog.waitingUntil) {
+    gWatchdog.changed.notify_one();
+  }
 }
 
 void DisarmDisplayWatchdog() {

@@ -3,6 +3,7 @@
 #include <hb-ft.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "overlay/label_text.h"
 
@@ -41,11 +42,23 @@ const ShapedLine& LayOutText(TextLayouts* layouts, XftFont* font, const std::str
     }
   }
   const LockedFont locked = LockFont(font);
-  const std::string fitted =
-      width > 0 ? FitLabelText(text, width,
-                               [&](const std::string& s) { return Shape(locked, s).advance; })
-                : text;
-  layouts->entries.push_back(TextLayout{font, width, text, Shape(locked, fitted)});
+  // The fitting shapes the whole text first: a text that fits is not shaped again.
+  ShapedLine whole;
+  bool wholeShaped = false;
+  const auto measure = [&](const std::string& s) {
+    ShapedLine line = Shape(locked, s);
+    const int32_t advance = line.advance;
+    if (!wholeShaped && s == text) {
+      whole = std::move(line);
+      wholeShaped = true;
+    }
+    return advance;
+  };
+  const std::string fitted = width > 0 ? FitLabelText(text, width, measure) : text;
+  if (!wholeShaped || fitted != text) {
+    whole = Shape(locked, fitted);
+  }
+  layouts->entries.push_back(TextLayout{font, width, text, std::move(whole)});
   UnlockFont(locked);
   return layouts->entries.back().line;
 }

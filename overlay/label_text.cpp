@@ -74,3 +74,23 @@ int32_t FitLabelFontHeight(int32_t nominal, int32_t width,
   }
   return smallest;
 }
+
+bool LatinOneText(const std::string& text, std::string* latin1) {
+  latin1->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    unsigned int codePoint = byte;
+    if (byte >= 0x80) {
+      // Only U+0080 to U+00FF are in the set: two bytes led by 0xC2 or 0xC3.
+      if ((byte != 0xC2 && byte != 0xC3) || i + 1 >= text.size()) {
+        return false;
+      }
+      codePoint = ((byte & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+    }
+    if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0)) {
+      return false;
+    }
+    latin1->push_back(static_cast<char>(codePoint));
+  }
+  return true;
+}

@@ -26,3 +26,7 @@ std::vector<std::string> DefaultLabelTexts();
 // and gives the widest default text's advance in it. Half of `nominal` when none fits.
 int32_t FitLabelFontHeight(int32_t nominal, int32_t width,
                            const std::function<int32_t(int32_t height)>& widest);
+
+// The text in ISO 8859-1 (an X window title's STRING encoding), when each of its code points
+// is a printable one of that set; false otherwise. The text must be valid UTF-8.
+bool LatinOneText(const std::string& text, std::string* latin1);

@@ -71,3 +71,13 @@ void PaintOverlay(const OverlayCanvas& canvas, const OverlayRect& client) {
   DrawTextLine(canvas, gOverlayState.glyphFont, palette.glyph, kMultiplicationSign, buttons.cancel,
                true);
 }
+
+OverlayRect WaveformStrip(const OverlayRect& client) {
+  return OverlayRect{ComputeLabelRects(kBaseDpi).first.right, client.top,
+                     ComputeButtonRects(client).confirm.left, client.bottom};
+}
+
+void PaintWaveformStrip(const OverlayCanvas& canvas, const OverlayRect& client) {
+  FillRect(canvas, WaveformStrip(client), canvas.palette->background);
+  DrawWaveform(canvas, client);
+}

@@ -63,6 +63,11 @@ struct X11Overlay {
   bool showPending;     // the back buffer is to be shown as it is
   bool raisePending;    // another window covers the overlay: raise it once more
   bool placePending;    // the screen or the work area changed: place the overlay anew
+  // What the back buffer shows besides the waveform: a repaint while these hold paints the
+  // waveform's strip alone.
+  bool painted;
+  bool paintedAnswered;
+  bool paintedPaused;
 };
 
 X11Overlay gX11 = {};
@@ -207,15 +212,27 @@ XftFont* OpenFont(int screen, const char* family, double pixelSize, int weight,
 XftFont* OpenLabelFont(int screen) {
   const OverlayRect label = ComputeLabelRects(kBaseDpi).first;
   const int32_t width = label.right - label.left;
+  // The last size tried is kept: it is most often the one chosen, and matching a pattern
+  // costs more than opening the face.
+  XftFont* tried = nullptr;
+  int32_t triedSize = 0;
   const int32_t size = FitLabelFontHeight(kLabelPixelSize, width, [&](int32_t height) {
-    XftFont* font = OpenFont(screen, kLabelFontFamily, height, kLabelFontWeight, nullptr, 0);
-    if (font == nullptr) {
+    if (tried != nullptr) {
+      XftFontClose(gX11.display, tried);
+    }
+    tried = OpenFont(screen, kLabelFontFamily, height, kLabelFontWeight, nullptr, 0);
+    triedSize = height;
+    if (tried == nullptr) {
       return 0;  // no face at all: nothing to draw, whatever the size
     }
-    const int32_t widest = WidestDefaultLabel(font);
-    XftFontClose(gX11.display, font);
-    return widest;
+    return WidestDefaultLabel(tried);
   });
+  if (tried != nullptr && triedSize == size) {
+    return tried;
+  }
+  if (tried != nullptr) {
+    XftFontClose(gX11.display, tried);
+  }
   return OpenFont(screen, kLabelFontFamily, size, kLabelFontWeight, nullptr, 0);
 }
 
@@ -228,6 +245,7 @@ void OpenFonts(int screen) {
 
 // The window's title is the first label's text: WM_NAME as ICCCM text (Latin-1 where it fits,
 // compound text otherwise, UTF-8 where neither holds every character), _NET_WM_NAME in UTF-8.
+// Latin-1 is written here: Xlib's conversion loads its locale tables, a third of a megabyte.
 void SetWindowTitle(const std::string& title) {
   const Window w = gX11.window;
   char* list[] = {const_cast<char*>(title.c_str())};
@@ -235,8 +253,14 @@ void SetWindowTitle(const std::string& title) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(title.data());
   const int length = static_cast<int>(title.size());
   XTextProperty name = {};
-  // A positive answer counts the characters that it could not convert.
-  if (Xutf8TextListToTextProperty(gX11.display, list, 1, XStdICCTextStyle, &name) == Success) {
+  std::string latin1;
+  if (LatinOneText(title, &latin1)) {
+    XChangeProperty(gX11.display, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()),
+                    static_cast<int>(latin1.size()));
+    // A positive answer counts the characters that it could not convert.
+  } else if (Xutf8TextListToTextProperty(gX11.display, list, 1, XStdICCTextStyle, &name) ==
+             Success) {
     XSetWMName(gX11.display, w, &name);
   } else {
     XChangeProperty(gX11.display, w, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
@@ -352,25 +376,46 @@ void PlaceAgain() {
   XRaiseWindow(gX11.display, gX11.window);
 }
 
+void ShowBackBuffer(const OverlayRect& r) {
+  XCopyArea(gX11.display, gX11.backBuffer, gX11.window, gX11.gc, r.left, r.top,
+            static_cast<unsigned int>(r.right - r.left),
+            static_cast<unsigned int>(r.bottom - r.top), r.left, r.top);
+}
+
 void ShowBackBuffer() {
-  XCopyArea(gX11.display, gX11.backBuffer, gX11.window, gX11.gc, 0, 0, kOverlayWidth,
-            kOverlayHeight, 0, 0);
+  ShowBackBuffer(OverlayRect{0, 0, kOverlayWidth, kOverlayHeight});
   gX11.showPending = false;
 }
 
+// A tick changes the waveform alone; the labels and buttons are painted again only when
+// what they show changed.
 void Repaint() {
-  PaintOverlay(BackBufferCanvas(), OverlayRect{0, 0, kOverlayWidth, kOverlayHeight});
+  const OverlayRect client = {0, 0, kOverlayWidth, kOverlayHeight};
+  const bool answered = gOverlayState.actionTaken.load();
+  const bool paused = gOverlayState.paused;
   gX11.repaintPending = false;
+  if (gX11.painted && !gX11.showPending && answered == gX11.paintedAnswered &&
+      paused == gX11.paintedPaused) {
+    PaintWaveformStrip(BackBufferCanvas(), client);
+    ShowBackBuffer(WaveformStrip(client));
+    return;
+  }
+  PaintOverlay(BackBufferCanvas(), client);
+  gX11.painted = true;
+  gX11.paintedAnswered = answered;
+  gX11.paintedPaused = paused;
   ShowBackBuffer();
 }
 
-// Whether a paint's requests can go out without waiting: a server that stopped reading
-// fills the connection, and a write to it would hold up the main loop.
-bool ConnectionWritable() {
+// What the connection holds for this side and takes from it, in one poll: whether there is
+// something to read (events, or the end of a lost connection), and whether a paint's
+// requests can go out without waiting: a server that stopped reading fills the connection,
+// and a write to it would hold up the main loop.
+short PollConnection() {
   pollfd connection = {};
   connection.fd = ConnectionNumber(gX11.display);
-  connection.events = POLLOUT;
-  return poll(&connection, 1, 0) == 1 && (connection.revents & POLLOUT) != 0;
+  connection.events = POLLIN | POLLOUT;
+  return poll(&connection, 1, 0) == 1 ? connection.revents : 0;
 }
 
 // Releases what exists, in the reverse order of its making, and closes the connection. The
@@ -517,6 +562,13 @@ bool CreateOverlay(const OverlayOptions& options, const OverlayCallbacks& callba
   ArmDisplayWatchdog(kDisplayDeadlineMs);
   const unsigned long errorsBefore = gProtocolErrors;
   gX11.screen = DefaultScreen(gX11.display);
+  // XRender's hold on the connection made before Xft's: XCloseDisplay undoes them newest
+  // first, so Xft frees its fonts' glyph sets while XRender still knows the connection.
+  // The other way round, freeing them enrols the closing connection with XRender afresh,
+  // and a later take's connection at the same address would inherit that stale entry.
+  int renderEvents = 0;
+  int renderErrors = 0;
+  XRenderQueryExtension(gX11.display, &renderEvents, &renderErrors);
   SelectPlacementChanges();
   // Opened before the window: the first paint, below, already draws with them.
   OpenFonts(gX11.screen);
@@ -552,13 +604,18 @@ void PumpWindowMessages() {
   }
   // A server that stopped answering has the connection cut rather than hold up the tick.
   ArmDisplayWatchdog(kDisplayDeadlineMs);
-  // XPending reads what has arrived without waiting for more.
-  while (!gDisplayLost && XPending(gX11.display) > 0) {
-    XEvent event;
-    XNextEvent(gX11.display, &event);
-    HandleEvent(event);
+  // Xlib is asked to read only when the socket has something, or it holds events read with
+  // a reply: a quiet tick costs one poll. XPending reads what has arrived without waiting.
+  const short revents = PollConnection();
+  if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 ||
+      XEventsQueued(gX11.display, QueuedAlready) > 0) {
+    while (!gDisplayLost && XPending(gX11.display) > 0) {
+      XEvent event;
+      XNextEvent(gX11.display, &event);
+      HandleEvent(event);
+    }
   }
-  const bool writable = !gDisplayLost && ConnectionWritable();
+  const bool writable = !gDisplayLost && (revents & POLLOUT) != 0;
   if (writable && gX11.placePending) {
     PlaceAgain();
   } else if (writable && gX11.raisePending) {

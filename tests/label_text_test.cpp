@@ -75,4 +75,31 @@ TEST(CleanLabelText, Table) {
   }
 }
 
+TEST(LatinOneText, Table) {
+  const struct {
+    const char* why;
+    const char* text;
+    bool latin1;
+    const char* expected;
+  } cases[] = {
+      {"ASCII stays as it is", "Orlenda", true, "Orlenda"},
+      {"Western letters become single bytes", "Zo\u00eb \u00c0 \u00ff", true, "Zo\xeb \xc0 \xff"},
+      {"the no-break space is printable", "a\u00a0b", true,
+       "a\xa0"
+       "b"},
+      {"a letter past U+00FF", "\u0414\u0438", false, ""},
+      {"the ellipsis", "Dictation\u2026", false, ""},
+      {"a C1 control", "a\u0085b", false, ""},
+      {"a four-byte code point", "\U0001F3A4", false, ""},
+      {"the empty text", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    std::string latin1 = "left over";
+    EXPECT_EQ(LatinOneText(c.text, &latin1), c.latin1) << c.why;
+    if (c.latin1) {
+      EXPECT_EQ(latin1, c.expected) << c.why;
+    }
+  }
+}
+
 }  // namespace

@@ -411,6 +411,41 @@ class Monitors(unittest.TestCase):
             display.end()
 
 
+class SessionTakes(unittest.TestCase):
+    """Each take of a session opens the display anew, where a connection often gets the memory,
+    and so the address, of the one the previous take closed: nothing of that one may remain."""
+
+    def test_every_take_shows_the_overlay_and_its_buttons_answer(self):
+        display = OwnDisplay(self)
+        folder = harness.temp_dir(self)
+        rec = harness.Recorder(["--session"], display=True, env={"DISPLAY": display.name})
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"ARMED\n")
+        corner = (1280 - 558, 720 - 168)
+        for take in range(8):
+            why = "take %d" % (take + 1)
+            path = os.path.join(folder, "take%d.wav" % take)
+            rec.send(b"START " + path.encode() + b"\n")
+            self.assertEqual(rec.next_line(), b"READY\n", why)
+            self.assertTrue(rec.next_line().startswith(b"DEVICE "), why)
+            self.assertTrue(harness.wait_until(lambda: display.overlay_geometry() == corner,
+                                               timeout=10), why + ": no overlay")
+            # Confirm and cancel by turns, each at its button's middle.
+            button, action = ((corner[0] + 460, corner[1] + 75), b"ACTION STOP\n") \
+                if take % 2 == 0 else ((corner[0] + 514, corner[1] + 75), b"ACTION CANCEL\n")
+            display.xdotool("mousemove", "--sync", button[0], button[1], "click", 1)
+            self.assertEqual(rec.wait_for(b"ACTION"), action, why)
+            rec.send(b"STOP\n")
+            rec.wait_for(b"TAKE ")
+            self.assertEqual(rec.next_line(), b"STOPPED " + path.encode() + b"\n", why)
+            self.assertEqual(rec.next_line(), b"ARMED\n", why)
+            self.assertTrue(harness.wait_until(lambda: display.overlay_window() == ""), why)
+        rec.send(b"QUIT\n")
+        code, _, stderr = rec.finish()
+        self.assertEqual(code, 0)
+        self.assertEqual(stderr, b"", "no take without its overlay")
+
+
 class LostDisplay(unittest.TestCase):
     """The overlay goes while recording; the recording does not."""
 
