@@ -141,24 +141,6 @@ void TrackHeld(SpeechDetector& d, double db) {
   }
 }
 
-// Whether the frame fell back near the floor; a sound that never does is the room's noise.
-bool TrackFallen(SpeechDetector& d, double db, double floor, uint64_t frame) {
-  if (db < floor + kFallenAboveFloorDb) {
-    d.risenSince = frame + 1;
-    d.risenQuietest = 0.0;
-    return true;
-  }
-  if (frame + 1 - d.risenSince >= kRisenFrames) {
-    RaiseNoiseFloor(d, d.risenQuietest);
-    d.risenQuietest = 0.0;
-    d.risenSince = frame + 1;
-    if (!d.inSpeech) {
-      d.inStretch = false;  // what rose with it was no speech
-    }
-  }
-  return false;
-}
-
 // Where the speech going on ends so far: its latest loud frame's end and the quiet tail that a
 // word's last sound fades into, but no further than `end`, the frames judged.
 int64_t SpeechEnd(const SpeechDetector& d, int64_t end) {
@@ -166,21 +148,9 @@ int64_t SpeechEnd(const SpeechDetector& d, int64_t end) {
   return tail < end ? tail : end;
 }
 
-// One finished frame, number `frame`, of mean square `power`.
-void JudgeFrame(SpeechDetector& d, double power, uint64_t frame) {
-  d.lastPowers[frame % kSmoothedFrames] = power;
-  const uint64_t count = frame < kSmoothedFrames ? frame + 1 : kSmoothedFrames;
-  double sum = 0.0;
-  for (uint64_t i = 0; i < count; ++i) {
-    sum += d.lastPowers[i];
-  }
-  const double db = FrameEnergyDb(sum / static_cast<double>(count), 1);
-  // The floor from before this frame: a loud frame must not raise its own threshold.
-  const double floor = frame == 0 ? db : NoiseFloorDb(d);
-  TrackNoiseFloor(d, power, frame);
-  d.recentDb[frame % kRecentFrames] = static_cast<float>(db);
+// The stretches, with frame number `frame` of energy `db` judged against `floor`.
+void StepStretch(SpeechDetector& d, double db, double floor, uint64_t frame) {
   const int64_t end = static_cast<int64_t>((frame + 1) * kSpeechFrameSamples);
-  const bool fallen = TrackFallen(d, db, floor, frame);
   const bool loud = db > kQuietestSpeechDb && db > floor + kLoudAboveFloorDb;
   if (loud) {
     if (!d.inStretch) {
@@ -199,7 +169,7 @@ void JudgeFrame(SpeechDetector& d, double power, uint64_t frame) {
     if (!d.inStretch) {
       return;
     }
-    d.fell = d.fell || fallen;
+    d.fell = d.fell || db < floor + kFallenAboveFloorDb;
     if (d.inSpeech) {
       d.lastEnd = SpeechEnd(d, end);
     }
@@ -222,6 +192,52 @@ void JudgeFrame(SpeechDetector& d, double power, uint64_t frame) {
   }
   if (d.inSpeech) {
     d.lastEnd = SpeechEnd(d, end);
+  }
+}
+
+// A sound that has not fallen back near the floor for kRisenFrames is the room's noise: the
+// floor rises to it, and a stretch that is not yet speech is judged again from where the
+// sound rose, against that floor, so that a word spoken meanwhile is found from its start.
+// Returns whether this frame was judged so.
+bool TrackRisen(SpeechDetector& d, double db, double floor, uint64_t frame) {
+  if (db < floor + kFallenAboveFloorDb) {
+    d.risenSince = frame + 1;
+    d.risenQuietest = 0.0;
+    return false;
+  }
+  if (frame + 1 - d.risenSince < kRisenFrames) {
+    return false;
+  }
+  const double raised = d.risenQuietest;
+  RaiseNoiseFloor(d, raised);
+  const uint64_t since = d.risenSince;
+  d.risenQuietest = 0.0;
+  d.risenSince = frame + 1;
+  if (d.inSpeech) {
+    return false;
+  }
+  d.inStretch = false;
+  for (uint64_t f = since; f <= frame; ++f) {
+    StepStretch(d, d.recentDb[f % kRecentFrames], raised, f);
+  }
+  return true;
+}
+
+// One finished frame, number `frame`, of mean square `power`.
+void JudgeFrame(SpeechDetector& d, double power, uint64_t frame) {
+  d.lastPowers[frame % kSmoothedFrames] = power;
+  const uint64_t count = frame < kSmoothedFrames ? frame + 1 : kSmoothedFrames;
+  double sum = 0.0;
+  for (uint64_t i = 0; i < count; ++i) {
+    sum += d.lastPowers[i];
+  }
+  const double db = FrameEnergyDb(sum / static_cast<double>(count), 1);
+  // The floor from before this frame: a loud frame must not raise its own threshold.
+  const double floor = frame == 0 ? db : NoiseFloorDb(d);
+  TrackNoiseFloor(d, power, frame);
+  d.recentDb[frame % kRecentFrames] = static_cast<float>(db);
+  if (!TrackRisen(d, db, floor, frame)) {
+    StepStretch(d, db, floor, frame);
   }
 }
 
