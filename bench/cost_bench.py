@@ -16,6 +16,11 @@ Targets, as ratios against figures of the same run:
   - under Wine: CPU <= 1.2x the floor cross-built with the same settings, in the same prefix.
     Under Wine the figures are the Wine process that runs the program; wineserver, which the
     programs of a prefix share, is left out on both sides.
+The speech detector, which runs on the audio thread, is measured by itself beside the floor:
+bench/speech_detector_bench.cpp, built here natively (and cross-built, run under Wine, when
+the Windows build is measured) with the builds' optimisation, feeds it 10 minutes of
+generated audio. Target: <= 0.03 s of CPU per minute of audio natively, and its record (all
+the memory it uses) <= 1 MB.
 Standard library only.
 """
 
@@ -34,6 +39,11 @@ NATIVE_RSS_OVER_MB = 0.5
 OVERLAY_CPU_OVER_S = 0.05
 OVERLAY_RSS_OVER_MB = 1.5
 WINE_CPU_RATIO = 1.2
+DETECTOR_CPU_S = 0.03
+DETECTOR_BYTES = 1024 * 1024
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+DETECTOR_SOURCES = [os.path.join(ROOT, "bench", "speech_detector_bench.cpp"),
+                    os.path.join(ROOT, "capture", "speech_detector.cpp")]
 
 
 class Contestant:
@@ -84,6 +94,16 @@ def run(contestant, path, seconds):
         raise RuntimeError("%s: exit status %d" % (contestant.name, status))
     cpu = usage.ru_utime + usage.ru_stime
     return cpu * 60.0 / elapsed, peak / 1024.0
+
+
+def detector_cost(work, compiler, run_prefix, name):
+    """(CPU seconds per minute of audio, bytes) of the speech detector, built with compiler."""
+    exe = os.path.join(work, name)
+    subprocess.run([compiler, "-std=c++17", "-O2", "-I", ROOT] + DETECTOR_SOURCES +
+                   (["-static"] if exe.endswith(".exe") else []) + ["-o", exe], check=True)
+    out = subprocess.run(run_prefix + [exe, "10"], capture_output=True, check=True).stdout
+    words = out.decode().split()
+    return float(words[2]), int(words[-2])
 
 
 def verdict(value, limit):
@@ -163,6 +183,18 @@ def main():
         ratio = med["wine"][0] / med["wine floor"][0]
         print("Wine: CPU %.2fx the cross-built floor (target <= %.1fx): %s" %
               (ratio, WINE_CPU_RATIO, verdict(ratio, WINE_CPU_RATIO)))
+    if "floor" in med:
+        cpu, size = detector_cost(args.work, "c++", [], "speech-detector-bench")
+        print("speech detector, native: %.4f s CPU per minute of audio (target <= %.2f s; the "
+              "floor's whole process: %.3f s): %s" % (cpu, DETECTOR_CPU_S, med["floor"][0],
+                                                      verdict(cpu, DETECTOR_CPU_S)))
+        print("speech detector: %d bytes of memory, its record alone (target <= 1 MB): %s"
+              % (size, verdict(size, DETECTOR_BYTES)))
+    if "wine floor" in med:
+        cpu, _ = detector_cost(args.work, "x86_64-w64-mingw32-g++-posix", [wine],
+                               "speech-detector-bench.exe")
+        print("speech detector, under Wine: %.4f s CPU per minute of audio (the floor's: %.3f s)"
+              % (cpu, med["wine floor"][0]))
     print()
     print("%d rounds of %.0f s per program, interleaved; medians; a 1 kHz tone into the sink."
           % (args.rounds, args.seconds))

@@ -86,12 +86,22 @@ def voice_offset(recorded, voice):
     return fine * 16
 
 
+def unload_sinks(name):
+    modules = subprocess.run(["pactl", "list", "short", "modules"], check=True,
+                             capture_output=True).stdout.decode().splitlines()
+    for line in modules:
+        fields = line.split("\t")
+        if len(fields) > 2 and "sink_name=%s " % name in fields[2] + " ":
+            subprocess.run(["pactl", "unload-module", fields[0]], check=False)
+
+
 class Room:
     """One null sink of the test's server, with the quiet room's hiss always playing into it
     (a monitor with no stream delivers nothing)."""
 
     def __init__(self, n):
         self.sink = "speechroom%d" % n
+        unload_sinks(self.sink)  # one that a killed run left
         self.name = "Monitor of Speech-room-%d" % n
         out = subprocess.run(["pactl", "load-module", "module-null-sink",
                               "sink_name=" + self.sink, "rate=16000", "channels=1",
