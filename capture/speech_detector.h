@@ -7,13 +7,15 @@
 // Only the speech band counts: the samples pass a filter of 300 Hz to 4 kHz (two high-pass
 // and one low-pass biquad), which leaves out the rumble of traffic, an air conditioner and
 // mains hum. Its energy over 10 ms frames (smoothed over three) is judged against the room's
-// noise floor: the quietest of them in the last 3 s. A frame 9 dB above the floor is loud;
-// loud frames joined through gaps shorter than the hangover are a stretch. A stretch is
-// speech once it has held a syllable (80 ms of loud frames within 10 dB of their peak: a
+// noise floor: the quietest 100 ms (their mean) of the last 3 s. A frame 9 dB above the floor
+// is loud; loud frames joined through gaps shorter than the hangover are a stretch. A stretch
+// is speech once it has held a syllable (80 ms of loud frames within 10 dB of their peak: a
 // click or a knock dies away sooner) and has fallen back near the floor (as speech does
-// between words; a fan or a noise switched on does not). A stretch that has not fallen for
-// 1.5 s is the room's new noise: the floor takes its level at once.
-// The start of speech is traced back through the loud frames before it, up to 3 s.
+// between words; a fan or a noise switched on does not). A sound that has not fallen back for
+// 1.5 s is the room's new noise: the floor takes its level at once, and a stretch that is not
+// yet speech is judged again from where the sound rose.
+// A start is traced back through the loud frames before it, up to 3 s; speech ends 100 ms
+// after its last loud frame. A television talking is speech to it.
 // Positions count samples from the first one fed. Bounded work per sample, no allocation.
 
 constexpr uint32_t kSpeechFrameSamples = 160;  // 10 ms
