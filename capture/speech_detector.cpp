@@ -15,6 +15,8 @@ const double kQuietestSpeechDb = -60.0;  // nothing quieter is speech, whatever 
 const double kHeldWithinDb = 10.0;       // a syllable's frames stay this close to its peak
 const int kHeldFrames = 8;               // for 80 ms; a click or a knock dies away sooner
 const int kHangoverFrames = 30;          // 300 ms without a loud frame end a stretch
+// A fall back lasts 30 ms: the flicker of a narrow noise (the rumble of traffic) dips for less.
+const int kFallenFrames = 3;
 // A sound that has not fallen back for this long is the room's noise, not speech: speech
 // falls back between words.
 const uint64_t kRisenFrames = 150;
@@ -162,6 +164,7 @@ void StepStretch(SpeechDetector& d, double db, double floor, uint64_t frame) {
       d.heldFrames = 0;
     }
     d.quietFrames = 0;
+    d.stretchNear = 0;
     d.loudEnd = end;
     TrackHeld(d, db);
   } else {
@@ -169,7 +172,8 @@ void StepStretch(SpeechDetector& d, double db, double floor, uint64_t frame) {
     if (!d.inStretch) {
       return;
     }
-    d.fell = d.fell || db < floor + kFallenAboveFloorDb;
+    d.stretchNear = db < floor + kFallenAboveFloorDb ? d.stretchNear + 1 : 0;
+    d.fell = d.fell || (d.held && d.stretchNear >= kFallenFrames);  // after a syllable
     if (d.inSpeech) {
       d.lastEnd = SpeechEnd(d, end);
     }
@@ -200,7 +204,8 @@ void StepStretch(SpeechDetector& d, double db, double floor, uint64_t frame) {
 // sound rose, against that floor, so that a word spoken meanwhile is found from its start.
 // Returns whether this frame was judged so.
 bool TrackRisen(SpeechDetector& d, double db, double floor, uint64_t frame) {
-  if (db < floor + kFallenAboveFloorDb) {
+  d.risenNear = db < floor + kFallenAboveFloorDb ? d.risenNear + 1 : 0;
+  if (d.risenNear >= kFallenFrames) {
     d.risenSince = frame + 1;
     d.risenQuietest = 0.0;
     return false;
@@ -217,6 +222,7 @@ bool TrackRisen(SpeechDetector& d, double db, double floor, uint64_t frame) {
     return false;
   }
   d.inStretch = false;
+  d.stretchNear = 0;
   for (uint64_t f = since; f <= frame; ++f) {
     StepStretch(d, d.recentDb[f % kRecentFrames], raised, f);
   }

@@ -56,6 +56,8 @@ struct SpeechDetector {
   double risenQuietest;           // the quietest slot since then, in dB; 0 before one
   int64_t loudEnd;                // where its latest loud frame ended
   int quietFrames;                // frames since its latest loud one
+  int stretchNear;                // frames in a row near the floor within it
+  int risenNear;                  // frames in a row near the floor, for the room's noise
   int heldFrames;                 // loud frames in a row within 10 dB of the run's peak
   double runPeak;                 // that run's loudest frame, in dB
   float recentDb[kRecentFrames];  // the latest frames' energies, a ring indexed by frame number

@@ -124,7 +124,7 @@ def voice_level(voice):
     return rms(voice[int(start * RATE):int(end * RATE)])
 
 
-def noise(kind, seconds, level, folder, seed=1):
+def noise(kind, seconds, level, folder):
     """seconds of the room noise `kind` at RMS `level` (in sample units)."""
     path = os.path.join(folder, "noise-%s.wav" % kind)
     if kind == "hum":

@@ -10,7 +10,6 @@ speech the same, and AUTOSTOP "silence" no sooner than the silence limit after t
 and no later than 0.8 s past it. A row without a voice: no SPEECH line, "speech" null, and the
 take still running after 7 s, when it is stopped."""
 
-import array
 import concurrent.futures
 import json
 import os
@@ -75,15 +74,22 @@ def best_lag(signal, pattern, lags):
     return best
 
 
-def voice_offset(recorded, voice):
-    """Where the voice begins in the recording, in samples: by 10 ms envelopes, then by 1 ms."""
-    coarse = best_lag(envelope(recorded, 160), envelope(voice, 160),
-                      range(0, max(1, (len(recorded) - len(voice)) // 160)))
-    if coarse is None:
+def voice_offset(recorded, voice, part):
+    """Where the voice begins in the recording, in samples, as its samples in range part show
+    (by 10 ms envelopes, then by 1 ms): the head and the tail are each placed by themselves,
+    near where the whole voice is, so that a frame that the sound server dropped between them
+    moves neither."""
+    whole = best_lag(envelope(recorded, 160), envelope(voice, 160),
+                     range(0, max(1, (len(recorded) - len(voice)) // 160)))
+    if whole is None:
         raise AssertionError("the recording is shorter than the voice")
-    fine = best_lag(envelope(recorded, 16), envelope(voice, 16),
-                    range(max(0, coarse * 10 - 20), coarse * 10 + 21))
-    return fine * 16
+    piece = voice[part.start:part.stop]
+    at = whole + part.start // 160
+    coarse = best_lag(envelope(recorded, 160), envelope(piece, 160),
+                      range(max(0, at - 30), at + 31)) - part.start // 160
+    at = coarse * 10 + part.start // 16
+    fine = best_lag(envelope(recorded, 16), envelope(piece, 16), range(max(0, at - 20), at + 21))
+    return fine * 16 - part.start
 
 
 def unload_sinks(name):
@@ -215,10 +221,11 @@ class SpeechInARoom(unittest.TestCase):
                                      % (name, events, take["speech"], autostop))
             return None
         clean = self.voices[heard]
-        offset = voice_offset(samples, clean)
         first, last = room_sounds.sound_bounds(clean)
-        first += offset / RATE
-        last += offset / RATE
+        head = range(int(first * RATE), int(first * RATE) + RATE)
+        tail = range(int(last * RATE) - RATE, int(last * RATE))
+        first += voice_offset(samples, clean, head) / RATE
+        last += voice_offset(samples, clean, tail) / RATE
         if not events or take["speech"] is None:
             raise AssertionError("%s: no speech found in %r" % (name, lines))
         figures = {
