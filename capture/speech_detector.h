@@ -10,13 +10,13 @@
 // noise floor: the quietest 100 ms (their mean) of the last 3 s. A frame 9 dB above the floor
 // is loud; loud frames joined through gaps shorter than the hangover are a stretch. A stretch
 // is speech once it has held a syllable (80 ms of loud frames within 10 dB of their peak: a
-// click or a knock dies away sooner) and has fallen back near the floor (as speech does
-// between words; a fan or a noise switched on does not). A sound that has not fallen back for
-// 1.5 s is the room's new noise: the floor takes its level at once, and a stretch that is not
-// yet speech is judged again from where the sound rose.
-// A start is traced back through the loud frames before it, up to 3 s; speech ends 100 ms
-// after its last loud frame. A television talking is speech to it.
-// Positions count samples from the first one fed. Bounded work per sample, no allocation.
+// click or a knock dies away sooner) and has then fallen back near the floor for 30 ms (as
+// speech does between words; a fan or a noise switched on does not). A sound that has not fallen
+// back for 1.5 s is the room's new noise: the floor takes its level at once, and a stretch that is
+// not yet speech is judged again from where the sound rose. A start is traced back through the loud
+// frames before it, up to 3 s; speech ends 100 ms after its last loud frame. A television talking
+// is speech to it. Positions count samples from the first one fed. Bounded work per sample, no
+// allocation.
 
 constexpr uint32_t kSpeechFrameSamples = 160;  // 10 ms
 constexpr int kNoiseFloorSlots = 30;           // 100 ms each: the floor looks back 3 s
