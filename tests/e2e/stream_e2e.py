@@ -312,11 +312,13 @@ class SpeechEvents(unittest.TestCase):
 
     def test_a_take_that_ends_during_speech_gets_its_end_before_take(self):
         speech = speech_file(harness.temp_dir(self),
-                             ["Please take a note.", "The meeting moves to Thursday."],
-                             lead_in=0.8, pause=0.6)
+                             ["Please take a note.", "The meeting moves to Thursday, the fourth "
+                              "of June, at ten in the morning."], lead_in=0.8, pause=0.6)
 
         def settle(player):
-            time.sleep(3.8)  # within the second phrase, a second after it began
+            # Within the second phrase, past the 1.5 s in which the detector tells a word from
+            # a noise switched on.
+            time.sleep(4.8)
 
         events, take, samples = self.run_take(lambda: play_file(speech), ["--stream"], settle)
         stretches = self.check_pairs(events, take)
