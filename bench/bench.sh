@@ -48,8 +48,11 @@
 #                          (bench/cost_bench.py): CPU per minute and peak memory of the
 #                          floor, the native build without a display and with its overlay,
 #                          and the floor and the recorder under Wine, 20 s each, interleaved
-#                          three times; the targets as ratios, PASS or MISS. --duration
-#                          sets the seconds of each run. --only picks native, overlay, wine.
+#                          three times; the targets as ratios, PASS or MISS; and beside the
+#                          floor the speech detector's own CPU per minute of audio
+#                          (bench/speech_detector_bench.cpp, target <= 0.03 s) and memory.
+#                          --duration sets the seconds of each run. --only picks native,
+#                          overlay, wine.
 #     --formats            instead: what each file format costs (bench/formats_bench.py):
 #                          bytes per minute of speech and of a tone, CPU per minute, and
 #                          STOP -> STOPPED, for WAV, FLAC and Opus at 24 kbit/s; Opus's CPU

@@ -17,6 +17,11 @@ Targets, as ratios against figures of the same run:
     the memory beyond that floor's is printed, and the README says what it is made of.
     Under Wine the figures are the Wine process that runs the program; wineserver, which the
     programs of a prefix share, is left out on both sides.
+The speech detector, which runs on the audio thread, is measured by itself beside the floor:
+bench/speech_detector_bench.cpp, built here natively (and cross-built, run under Wine, when
+the Windows build is measured) with the builds' optimisation, feeds it 10 minutes of
+generated audio. Target: <= 0.03 s of CPU per minute of audio natively, and its record (all
+the memory it uses) <= 1 MB.
 Standard library only.
 """
 
@@ -35,6 +40,11 @@ NATIVE_RSS_OVER_MB = 0.8
 OVERLAY_CPU_OVER_S = 0.15
 OVERLAY_RSS_OVER_MB = 3.0
 WINE_CPU_RATIO = 1.2
+DETECTOR_CPU_S = 0.03
+DETECTOR_BYTES = 1024 * 1024
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+DETECTOR_SOURCES = [os.path.join(ROOT, "bench", "speech_detector_bench.cpp"),
+                    os.path.join(ROOT, "capture", "speech_detector.cpp")]
 
 
 class Contestant:
@@ -85,6 +95,16 @@ def run(contestant, path, seconds):
         raise RuntimeError("%s: exit status %d" % (contestant.name, status))
     cpu = usage.ru_utime + usage.ru_stime
     return cpu * 60.0 / elapsed, peak / 1024.0
+
+
+def detector_cost(work, compiler, run_prefix, name):
+    """(CPU seconds per minute of audio, bytes) of the speech detector, built with compiler."""
+    exe = os.path.join(work, name)
+    subprocess.run([compiler, "-std=c++17", "-O2", "-I", ROOT] + DETECTOR_SOURCES +
+                   (["-static"] if exe.endswith(".exe") else []) + ["-o", exe], check=True)
+    out = subprocess.run(run_prefix + [exe, "10"], capture_output=True, check=True).stdout
+    words = out.decode().split()
+    return float(words[2]), int(words[-2])
 
 
 def verdict(value, limit):
@@ -166,6 +186,18 @@ def main():
               (ratio, WINE_CPU_RATIO, verdict(ratio, WINE_CPU_RATIO)))
         print("Wine: memory %+.1f MB over the cross-built floor (no target: the README says "
               "what it holds)" % (med["wine"][1] - med["wine floor"][1]))
+    if "floor" in med:
+        cpu, size = detector_cost(args.work, "c++", [], "speech-detector-bench")
+        print("speech detector, native: %.4f s CPU per minute of audio (target <= %.2f s; the "
+              "floor's whole process: %.3f s): %s" % (cpu, DETECTOR_CPU_S, med["floor"][0],
+                                                      verdict(cpu, DETECTOR_CPU_S)))
+        print("speech detector: %d bytes of memory, its record alone (target <= 1 MB): %s"
+              % (size, verdict(size, DETECTOR_BYTES)))
+    if "wine floor" in med:
+        cpu, _ = detector_cost(args.work, "x86_64-w64-mingw32-g++-posix", [wine],
+                               "speech-detector-bench.exe")
+        print("speech detector, under Wine: %.4f s CPU per minute of audio (the floor's: %.3f s)"
+              % (cpu, med["wine floor"][0]))
     print()
     print("%d rounds of %.0f s per program, interleaved; medians; a 1 kHz tone into the sink."
           % (args.rounds, args.seconds))

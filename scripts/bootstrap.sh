@@ -16,7 +16,7 @@ packages=(
   xvfb xfonts-base xdotool openbox x11-utils x11-xserver-utils imagemagick
   pkg-config libx11-dev libxft-dev libxrandr-dev libharfbuzz-dev libfribidi-dev
   fonts-dejavu-core fonts-dejavu-extra
-  pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng
+  pulseaudio pulseaudio-utils sox libsox-fmt-pulse espeak-ng alsa-utils
   dpkg-dev file lintian nodejs python3-jsonschema
   nlohmann-json3-dev
   libflac-dev libopus-dev libogg-dev

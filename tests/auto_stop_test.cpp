@@ -104,28 +104,33 @@ TEST(DecideAutoStop, SilenceLimitOverGeneratedBlocks) {
     const char* why;
     fixtures::Samples samples;
     double silenceSeconds;
-    int64_t stopAt;  // where the take ends, within 60 ms after
+    int64_t stopAt;  // where the take ends, within 60 ms after; -1: never
   } cases[] = {
-      // The last burst ends at 1 + 9 * 0.4 + 8 * 0.49 = 8.52 s.
-      {"pauses just shorter than the limit never end the take", Bursts(9, 0.4, 0.49), 0.5,
-       (8520 + 500) * kMs},
-      {"pauses as long as the limit end it after the first burst", Bursts(9, 0.4, 0.51), 0.5,
-       (1400 + 500) * kMs},
-      {"a 5 s tone is speech while it plays",
+      // The last burst ends at 1 + 9 * 0.4 + 8 * 0.59 = 9.32 s. Speech ends 0.1 s after its
+      // last loud sound, where a word fades into the room.
+      {"pauses just shorter than the limit never end the take", Bursts(9, 0.4, 0.59), 0.5,
+       (9320 + 100 + 500) * kMs},
+      {"pauses past the limit and the tail end it after the first burst", Bursts(9, 0.4, 0.7), 0.5,
+       (1400 + 100 + 500) * kMs},
+      {"a 5 s tone switched on and held is no speech: the take never ends",
        fixtures::WithNoise(
            fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(5.0, 0.5), fixtures::Zeros(2.0)}),
            0.0003),
-       1.0, 7000 * kMs},
+       1.0, -1},
       {"a click in the pause is no speech",
        fixtures::WithNoise(
            fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(0.4, 0.5), fixtures::Zeros(0.48),
                              fixtures::Tone(0.02, 0.8), fixtures::Zeros(1.0)}),
            0.0003),
-       0.5, (1400 + 500) * kMs},
+       0.5, (1400 + 100 + 500) * kMs},
   };
   for (const auto& c : cases) {
     for (size_t block : {400, 160, 37}) {
       const int64_t at = SilenceStopAt(c.samples, c.silenceSeconds, block);
+      if (c.stopAt < 0) {
+        EXPECT_EQ(at, -1) << c.why << ", blocks of " << block;
+        continue;
+      }
       EXPECT_GE(at, c.stopAt) << c.why << ", blocks of " << block;
       EXPECT_LE(at, c.stopAt + 60 * kMs) << c.why << ", blocks of " << block;
     }

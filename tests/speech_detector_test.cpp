@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "tests/audio_fixtures.h"
@@ -12,7 +13,8 @@ namespace {
 using fixtures::Samples;
 
 // What the detector makes of a signal fed in blocks of `block` samples, and the longest
-// stretch without speech between its first start and its last end.
+// silence that a timer built on it counts (from the speech's end up to where the verdict is
+// final) between its first start and its last end.
 struct Found {
   int64_t start, end;
   int64_t longestGap;
@@ -22,13 +24,18 @@ Found Detect(const Samples& samples, size_t block) {
   SpeechDetector detector;
   ResetSpeechDetector(detector);
   Found found = {-1, -1, 0};
+  int64_t silence = 0;  // the longest counted since the latest end
   for (size_t at = 0; at < samples.size(); at += block) {
     const size_t n = std::min(block, samples.size() - at);
     const int64_t endBefore = detector.lastEnd;
     FeedSpeechDetector(detector, samples.data() + at, static_cast<uint32_t>(n));
     if (endBefore >= 0 && detector.lastEnd > endBefore) {
-      // Speech came back: the pause it ended lasted until this block's speech began.
-      found.longestGap = std::max(found.longestGap, static_cast<int64_t>(at) - endBefore);
+      found.longestGap = std::max(found.longestGap, silence);  // speech came back
+      silence = 0;
+    }
+    if (detector.lastEnd >= 0) {
+      const int64_t counted = static_cast<int64_t>(SpeechSettledEnd(detector)) - detector.lastEnd;
+      silence = std::max(silence, counted);
     }
   }
   found.start = detector.firstStart;
@@ -43,11 +50,51 @@ TEST(SpeechDetector, FixtureIsThere) {
   ASSERT_GT(fixtures::SpeechWithPauses().size(), 4u * 16000) << ORLENDA_TEST_DATA;
 }
 
+// Sounds of a room that are no speech, each `seconds` long.
+Samples Hum(double seconds, double amplitude) {  // mains hum: 50 Hz and its harmonics
+  Samples out = fixtures::Zeros(seconds);
+  for (size_t i = 0; i < out.size(); ++i) {
+    double v = 0.0;
+    for (int h = 1; h <= 5; ++h) {
+      v += std::sin(2.0 * 3.14159265358979 * 50.0 * h * i / 16000.0) / h;
+    }
+    out[i] = fixtures::Clamp(amplitude * 32767.0 * v / 2.3);
+  }
+  return out;
+}
+
+// Decaying bursts every `every` seconds: a key's click (2 ms) or a knock (a 200 Hz thump
+// that dies away in about 40 ms).
+Samples Strikes(double seconds, double every, double amplitude, bool knock) {
+  Samples out = fixtures::Zeros(seconds);
+  uint32_t state = 99;
+  for (size_t at = 1600; at + 2400 < out.size(); at += static_cast<size_t>(every * 16000)) {
+    for (size_t i = 0; i < 2400; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const double noise = (state >> 8) / 8388608.0 - 1.0;
+      const double wave =
+          knock ? std::sin(2.0 * 3.14159265358979 * 200.0 * i / 16000.0) + 0.3 * noise : noise;
+      const double decay = std::exp(-static_cast<double>(i) / (knock ? 190.0 : 32.0));
+      out[at + i] = fixtures::Clamp(out[at + i] + amplitude * 32767.0 * decay * wave);
+    }
+  }
+  return out;
+}
+
+Samples Added(const Samples& a, const Samples& b) {
+  Samples out(a);
+  for (size_t i = 0; i < out.size() && i < b.size(); ++i) {
+    out[i] = fixtures::Clamp(static_cast<double>(a[i]) + b[i]);
+  }
+  return out;
+}
+
 TEST(SpeechDetector, BoundsOfSoundAgainstWhatWasPlayed) {
   const Samples speech = fixtures::SpeechWithPauses();
   const fixtures::Bounds spoken = fixtures::SoundBounds(speech, 64);
   const Samples tone =
       fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(1.0, 0.5), fixtures::Zeros(1.0)});
+  const fixtures::Bounds afterRoom = {spoken.start + 2 * 16000, spoken.end + 2 * 16000};
   struct {
     const char* why;
     Samples samples;
@@ -61,19 +108,27 @@ TEST(SpeechDetector, BoundsOfSoundAgainstWhatWasPlayed) {
       {"a 20 ms click is no word",
        fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(0.02, 0.8), fixtures::Zeros(1.0)}),
        {-1, -1}},
-      {"a tone is sound from its start to its end",
-       fixtures::WithNoise(tone, 0.0003),
-       {16000, 32000}},
-      {"a 5 s tone is speech to its end: the floor from before it judges it",
+      {"typing: clicks dozens of milliseconds apart hold no syllable",
+       fixtures::WithNoise(Strikes(4.0, 0.12, 0.5, false), 0.0003),
+       {-1, -1}},
+      {"knocks die away before a syllable would",
+       fixtures::WithNoise(Strikes(4.0, 0.18, 0.6, true), 0.0003),
+       {-1, -1}},
+      {"mains hum switched on with the take",
+       fixtures::WithNoise(fixtures::Joined({fixtures::Zeros(0.2), Hum(4.0, 0.5)}), 0.0003),
+       {-1, -1}},
+      {"a hiss switched on is the room's noise from then on",
+       fixtures::Joined({fixtures::WithNoise(fixtures::Zeros(1.0), 0.0003),
+                         fixtures::WithNoise(fixtures::Zeros(5.0), 0.05)}),
+       {-1, -1}},
+      {"a steady tone switched on and held never falls back: no speech",
        fixtures::WithNoise(
            fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(5.0, 0.5), fixtures::Zeros(1.0)}),
            0.0003),
-       {16000, 96000}},
-      {"a steady tone held past 10 s becomes the floor",
-       fixtures::WithNoise(fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(15.0, 0.5),
-                                             fixtures::Zeros(1.0)}),
-                           0.0003),
-       {16000, 11 * 16000}},
+       {-1, -1}},
+      {"a tone held for a second and ended is a sound like a word: from its start to its end",
+       fixtures::WithNoise(tone, 0.0003),
+       {16000, 32000}},
       {"a click 0.5 s after the sound is past the hangover",
        fixtures::WithNoise(
            fixtures::Joined({fixtures::Zeros(1.0), fixtures::Tone(0.5, 0.5), fixtures::Zeros(0.5),
@@ -83,6 +138,13 @@ TEST(SpeechDetector, BoundsOfSoundAgainstWhatWasPlayed) {
       {"speech with pauses in digital silence", speech, spoken},
       {"speech in a quiet room", fixtures::WithNoise(speech, 0.0003), spoken},
       {"speech in a noisy room", fixtures::WithNoise(speech, 0.005), spoken},
+      {"speech over loud mains hum",
+       Added(fixtures::WithNoise(speech, 0.0003), Hum(speech.size() / 16000.0, 0.3)), spoken},
+      {"speech 2 s after a hiss was switched on",
+       fixtures::Joined(
+           {fixtures::WithNoise(fixtures::Zeros(0.5), 0.0003),
+            fixtures::WithNoise(fixtures::Joined({fixtures::Zeros(1.5), speech}), 0.01)}),
+       afterRoom},
       {"speech from the first sample: found once the floor falls, traced back to its start",
        fixtures::WithNoise(Samples(speech.begin() + spoken.start, speech.end()), 0.0003),
        {0, spoken.end - spoken.start}},
@@ -96,7 +158,9 @@ TEST(SpeechDetector, BoundsOfSoundAgainstWhatWasPlayed) {
         continue;
       }
       EXPECT_NEAR(found.start, c.expected.start, kBoundsTolerance) << c.why << ", " << block;
-      EXPECT_NEAR(found.end, c.expected.end, kBoundsTolerance) << c.why << ", " << block;
+      // A word's end fades into the room: speech ends a little after the last loud sound.
+      EXPECT_GE(found.end, c.expected.end - 50 * kMs) << c.why << ", " << block;
+      EXPECT_LE(found.end, c.expected.end + kBoundsTolerance) << c.why << ", " << block;
     }
   }
 }
@@ -181,7 +245,7 @@ TEST(SpeechDetector, EventsAlternateAndTheFirstAndLastAreTheBounds) {
       EXPECT_EQ(events.back().at, detector.lastEnd);
       if (samples == &tones) {
         ASSERT_EQ(events.size(), 4u) << block;
-        EXPECT_NEAR(static_cast<double>(events[1].at), 1.5 * 16000, 20.0 * kMs);
+        EXPECT_NEAR(static_cast<double>(events[1].at), 1.6 * 16000, 40.0 * kMs);  // its tail
         EXPECT_NEAR(static_cast<double>(events[2].at), 2.3 * 16000, 40.0 * kMs);
       }
     }

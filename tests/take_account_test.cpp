@@ -42,15 +42,16 @@ TEST(TakeAccount, FiguresTable) {
   } cases[] = {
       // A steady sound from the first sample is the floor: nothing stands out as speech.
       {"a half-scale tone, 2 s", fixtures::Tone(2.0, 0.5), 32000, 500, 0, false, false, {-1, -1}},
-      {"a half-scale tone after 0.5 s of a quiet room",
-       fixtures::WithNoise(fixtures::Joined({fixtures::Zeros(0.5), fixtures::Tone(1.5, 0.5)}),
-                           0.0003),
+      {"a half-scale tone of 1 s after 0.5 s of a quiet room",
+       fixtures::WithNoise(
+           fixtures::Joined({fixtures::Zeros(0.5), fixtures::Tone(1.0, 0.5), fixtures::Zeros(0.5)}),
+           0.0003),
        32000,
        500,
        0,
        false,
        false,
-       {8000, 32000}},
+       {8000, 24000}},
       {"digital silence, 2 s", fixtures::Zeros(2.0), 32000, 0, 0, true, true, {-1, -1}},
       {"digital silence shorter than 1.5 s",
        fixtures::Zeros(1.49),

@@ -58,6 +58,7 @@ orlenda_e2e(audio SCRIPT audio_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(take SCRIPT take_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(session_take SCRIPT session_take_e2e.py PLATFORMS linux windows LOCKS audio)
 orlenda_e2e(stream SCRIPT stream_e2e.py PLATFORMS linux windows LOCKS audio)
+orlenda_e2e(speech-room SCRIPT speech_room_e2e.py PLATFORMS linux windows LOCKS audio)
 # The overlay suites run natively too when the native build has the X11 overlay.
 set(overlay_platforms windows)
 if(ORLENDA_OVERLAY_X11)

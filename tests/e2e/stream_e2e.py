@@ -348,14 +348,19 @@ class SpeechEvents(unittest.TestCase):
             self.assertAlmostEqual(end, sound_end, delta=0.15)
 
     def test_a_take_that_ends_during_speech_gets_its_end_before_take(self):
-        def settle(player):
-            time.sleep(1.5)
+        speech = speech_file(harness.temp_dir(self),
+                             ["Please take a note.", "The meeting moves to Thursday, the fourth "
+                              "of June, at ten in the morning."], lead_in=0.8, pause=0.6)
 
-        events, take, samples = self.run_take(
-            lambda: harness.play_tone(5.0, volume=0.4), ["--stream"], settle)
+        def settle(player):
+            # Within the second phrase, past the 1.5 s in which the detector tells a word from
+            # a noise switched on.
+            time.sleep(4.8)
+
+        events, take, samples = self.run_take(lambda: play_file(speech), ["--stream"], settle)
         stretches = self.check_pairs(events, take)
-        self.assertEqual(len(stretches), 1)
-        self.assertAlmostEqual(stretches[0][1], len(samples) / RATE, delta=0.05)
+        self.assertEqual(len(stretches), 2, stretches)
+        self.assertAlmostEqual(stretches[-1][1], len(samples) / RATE, delta=0.05)
 
 
 if __name__ == "__main__":
