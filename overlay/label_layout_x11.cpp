@@ -32,6 +32,17 @@ ShapedLine Shape(const LockedFont& locked, const std::string& text) {
   return locked.shaper != nullptr ? ShapeTextLine(locked.shaper, text) : ShapedLine{};
 }
 
+LockedFont KeptShaper(TextLayouts* layouts, XftFont* font) {
+  for (const FontShaper& kept : layouts->shapers) {
+    if (kept.font == font) {
+      return LockedFont{kept.font, kept.shaper};
+    }
+  }
+  const LockedFont locked = LockFont(font);
+  layouts->shapers.push_back(FontShaper{locked.font, locked.shaper});
+  return locked;
+}
+
 }  // namespace
 
 const ShapedLine& LayOutText(TextLayouts* layouts, XftFont* font, const std::string& text,
@@ -41,7 +52,7 @@ const ShapedLine& LayOutText(TextLayouts* layouts, XftFont* font, const std::str
       return entry.line;
     }
   }
-  const LockedFont locked = LockFont(font);
+  const LockedFont locked = KeptShaper(layouts, font);
   // The fitting shapes the whole text first: a text that fits is not shaped again.
   ShapedLine whole;
   bool wholeShaped = false;
@@ -59,16 +70,36 @@ const ShapedLine& LayOutText(TextLayouts* layouts, XftFont* font, const std::str
     whole = Shape(locked, fitted);
   }
   layouts->entries.push_back(TextLayout{font, width, text, std::move(whole)});
-  UnlockFont(locked);
   return layouts->entries.back().line;
 }
 
-int32_t WidestDefaultLabel(XftFont* font) {
-  const LockedFont locked = LockFont(font);
+void ReleaseTextLayouts(TextLayouts* layouts) {
+  for (const FontShaper& kept : layouts->shapers) {
+    UnlockFont(LockedFont{kept.font, kept.shaper});
+  }
+  layouts->shapers.clear();
+  layouts->entries.clear();
+}
+
+void ForgetFontLayouts(TextLayouts* layouts, XftFont* font) {
+  for (auto kept = layouts->shapers.begin(); kept != layouts->shapers.end(); ++kept) {
+    if (kept->font == font) {
+      UnlockFont(LockedFont{kept->font, kept->shaper});
+      layouts->shapers.erase(kept);
+      break;
+    }
+  }
+  auto& entries = layouts->entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [font](const TextLayout& entry) { return entry.font == font; }),
+                entries.end());
+}
+
+int32_t WidestDefaultLabel(TextLayouts* layouts, XftFont* font) {
+  const LockedFont locked = KeptShaper(layouts, font);
   int32_t widest = 0;
   for (const std::string& text : DefaultLabelTexts()) {
     widest = std::max(widest, Shape(locked, text).advance);
   }
-  UnlockFont(locked);
   return widest;
 }

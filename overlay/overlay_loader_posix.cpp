@@ -41,7 +41,10 @@ const OverlayModuleCalls* LoadOverlayModule() {
   }
   for (const char* place : {"/", "/../lib/orlenda-recorder/"}) {
     const std::string file = folder + place + ORLENDA_OVERLAY_MODULE_FILE;
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy for the libraries under it, which then bind only the functions the overlay calls;
+    // the module itself is linked to bind at load, so that one built against other libraries
+    // fails here rather than at its first call.
+    void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
       continue;
     }

@@ -218,6 +218,7 @@ XftFont* OpenLabelFont(int screen) {
   int32_t triedSize = 0;
   const int32_t size = FitLabelFontHeight(kLabelPixelSize, width, [&](int32_t height) {
     if (tried != nullptr) {
+      ForgetFontLayouts(&gX11.layouts, tried);
       XftFontClose(gX11.display, tried);
     }
     tried = OpenFont(screen, kLabelFontFamily, height, kLabelFontWeight, nullptr, 0);
@@ -225,12 +226,13 @@ XftFont* OpenLabelFont(int screen) {
     if (tried == nullptr) {
       return 0;  // no face at all: nothing to draw, whatever the size
     }
-    return WidestDefaultLabel(tried);
+    return WidestDefaultLabel(&gX11.layouts, tried);
   });
   if (tried != nullptr && triedSize == size) {
     return tried;
   }
   if (tried != nullptr) {
+    ForgetFontLayouts(&gX11.layouts, tried);
     XftFontClose(gX11.display, tried);
   }
   return OpenFont(screen, kLabelFontFamily, size, kLabelFontWeight, nullptr, 0);
@@ -444,6 +446,7 @@ void ReleaseOverlay() {
     if (gX11.window != None) {
       XDestroyWindow(gX11.display, gX11.window);
     }
+    ReleaseTextLayouts(&gX11.layouts);
     if (gOverlayState.labelFont != nullptr) {
       XftFontClose(gX11.display, static_cast<XftFont*>(gOverlayState.labelFont));
     }
