@@ -1,103 +1,92 @@
 #include "recorder/command_reader.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "recorder/platform.h"
+#include "recorder/tick_wait.h"
 
-static Command CommandOf(const CommandScanner& scanner) {
-  size_t length = scanner.length;
-  if (length > sizeof scanner.line) {
-    return Command::None;
-  }
-  if (length > 0 && scanner.line[length - 1] == '\r') {
+static std::mutex gQueueMutex;
+// Never destroyed: a reader thread that the run let go of may still post while the process
+// ends, and the exit must not free the queue under it.
+static std::vector<SessionCommand>& gQueue = *new std::vector<SessionCommand>();
+
+bool ParseCommand(const std::string& line, bool session, SessionCommand& command) {
+  size_t length = line.size();
+  if (length > 0 && line[length - 1] == '\r') {
     --length;
+  }
+  static const char kStart[] = "START ";
+  const size_t startLength = sizeof kStart - 1;
+  if (session && length > startLength && line.compare(0, startLength, kStart) == 0) {
+    command.input = SessionInput::Start;
+    command.path = line.substr(startLength, length - startLength);
+    return true;
   }
   struct Word {
     const char* text;
-    size_t length;
-    Command command;
+    SessionInput input;
+    bool sessionOnly;
   };
-  static const Word kWords[] = {{"STOP", 4, Command::Stop},
-                                {"CANCEL", 6, Command::Cancel},
-                                {"PAUSE", 5, Command::Pause},
-                                {"RESUME", 6, Command::Resume}};
+  static const Word kWords[] = {
+      {"STOP", SessionInput::Stop, false},      {"CANCEL", SessionInput::Cancel, false},
+      {"PAUSE", SessionInput::Pause, false},    {"RESUME", SessionInput::Resume, false},
+      {"RELEASE", SessionInput::Release, true}, {"ARM", SessionInput::Arm, true},
+      {"QUIT", SessionInput::Quit, true}};
   for (const Word& word : kWords) {
-    if (length == word.length && std::memcmp(scanner.line, word.text, length) == 0) {
-      return word.command;
-    }
-  }
-  return Command::None;
-}
-
-Command ScanCommandBytes(CommandScanner& scanner, const char* data, size_t size, size_t& used) {
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') {
-      const Command command = CommandOf(scanner);
-      scanner.length = 0;
-      if (command != Command::None) {
-        used = i + 1;
-        return command;
-      }
-    } else if (scanner.length < sizeof scanner.line) {
-      scanner.line[scanner.length++] = data[i];
-    } else {
-      scanner.length = sizeof scanner.line + 1;  // too long to be a command, whatever follows
-    }
-  }
-  used = size;
-  return Command::None;
-}
-
-Command FinishCommandBytes(CommandScanner& scanner) {
-  const Command command = CommandOf(scanner);
-  scanner.length = 0;
-  return command;
-}
-
-// Passes a PAUSE or RESUME on when it changes the state; true for STOP and CANCEL, which
-// end the reading.
-static bool TakeCommand(Command command, bool& paused, StopReason& stopReason,
-                        PauseChanges& pauseChanges) {
-  switch (command) {
-    case Command::Stop:
-      SetReasonOnce(stopReason, StopValue::Stop);
+    if ((session || !word.sessionOnly) && length == std::strlen(word.text) &&
+        line.compare(0, length, word.text) == 0) {
+      command.input = word.input;
+      command.path.clear();
       return true;
-    case Command::Cancel:
-      SetReasonOnce(stopReason, StopValue::Cancel);
-      return true;
-    case Command::Pause:
-    case Command::Resume:
-      if (paused != (command == Command::Pause)) {
-        paused = !paused;
-        pauseChanges.fetch_add(1);
-      }
-      return false;
-    case Command::None:
-      break;
+    }
   }
   return false;
 }
 
-void ReadCommandsWith(ReadInputProc read, void* context, StopReason& stopReason,
-                      PauseChanges& pauseChanges) {
-  CommandScanner scanner = {};
-  bool paused = false;
+static void Post(const SessionCommand& command) {
+  {
+    std::lock_guard<std::mutex> lock(gQueueMutex);
+    gQueue.push_back(command);
+  }
+  WakeTick();
+}
+
+// Ends the current line: a command on it goes to the main thread. True for a single run's
+// STOP or CANCEL, after which nothing more is read.
+static bool FinishLine(std::string& line, bool& tooLong, bool session) {
+  SessionCommand command;
+  const bool found = !tooLong && ParseCommand(line, session, command);
+  line.clear();
+  tooLong = false;
+  if (!found) {
+    return false;
+  }
+  Post(command);
+  return !session && (command.input == SessionInput::Stop || command.input == SessionInput::Cancel);
+}
+
+void ReadCommandsWith(ReadInputProc read, void* context, bool session) {
+  std::string line;
+  bool tooLong = false;
   char buffer[4096];
   for (;;) {
     const long count = read(context, buffer, sizeof buffer);
     if (count <= 0) {
-      // The parent has gone or closed its end: a last line without a line feed still
-      // counts, and otherwise the recording is kept.
-      TakeCommand(FinishCommandBytes(scanner), paused, stopReason, pauseChanges);
-      SetReasonOnce(stopReason, StopValue::Stop);
+      // The parent has gone or closed its end: the recording is kept.
+      if (!FinishLine(line, tooLong, session)) {
+        Post(SessionCommand{SessionInput::Quit, std::string()});
+      }
       return;
     }
-    for (size_t at = 0; at < static_cast<size_t>(count);) {
-      size_t used = 0;
-      const Command command =
-          ScanCommandBytes(scanner, buffer + at, static_cast<size_t>(count) - at, used);
-      at += used;
-      if (TakeCommand(command, paused, stopReason, pauseChanges)) {
+    for (long i = 0; i < count; ++i) {
+      if (buffer[i] != '\n') {
+        if (line.size() < kLongestCommandLine) {
+          line.push_back(buffer[i]);
+        } else {
+          tooLong = true;
+        }
+      } else if (FinishLine(line, tooLong, session)) {
         return;
       }
     }
@@ -108,6 +97,12 @@ static long ReadFromStandardInput(void*, char* buffer, size_t size) {
   return ReadStandardInput(buffer, size);
 }
 
-void ReadCommands(StopReason& stopReason, PauseChanges& pauseChanges) {
-  ReadCommandsWith(ReadFromStandardInput, nullptr, stopReason, pauseChanges);
+void ReadCommands(bool session) {
+  ReadCommandsWith(ReadFromStandardInput, nullptr, session);
+}
+
+void TakeCommands(std::vector<SessionCommand>& commands) {
+  commands.clear();
+  std::lock_guard<std::mutex> lock(gQueueMutex);
+  commands.swap(gQueue);
 }

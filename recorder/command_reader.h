@@ -1,42 +1,43 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
-#include "recorder/pause_control.h"
-#include "recorder/stop_reason.h"
+#include "recorder/session_state.h"
 
-// A line of standard input that is a command.
-enum class Command { None, Stop, Cancel, Pause, Resume };
+// The one reader of standard input, for a single run and a session alike. It parses each
+// line and queues the commands for the main thread, which alone decides what each does
+// (ApplyCommand).
 
-// Just enough of the current input line to tell whether it is a command: no line longer
-// than "CANCEL\r" or "RESUME\r" can be one, so nothing is ever allocated, however long the line.
-struct CommandScanner {
-  char line[7];
-  size_t length;  // bytes of the current line so far, saturating at sizeof line + 1
+// A command as the reader queues it.
+struct SessionCommand {
+  SessionInput input;  // Start .. Quit
+  std::string path;    // START's path: the bytes after "START "
 };
 
-// Scans the next bytes of standard input. Returns the command as soon as a line that is
-// exactly "STOP", "CANCEL", "PAUSE" or "RESUME" (one trailing CR tolerated) is complete,
-// without looking at the bytes after it, and sets `used` to the bytes scanned up to its line
-// feed; None with `used` = `size` otherwise.
-Command ScanCommandBytes(CommandScanner& scanner, const char* data, size_t size, size_t& used);
+// The longest line that is read as a command; a longer one is ignored as a whole.
+constexpr size_t kLongestCommandLine = 65536;
 
-// At the end of input: a last line without a line feed still counts. Returns None when it
-// is no command.
-Command FinishCommandBytes(CommandScanner& scanner);
+// The command on one line (its line feed removed, one trailing CR tolerated). A session's
+// are STOP, CANCEL, PAUSE, RESUME, RELEASE, ARM, QUIT, and START followed by one space and
+// a path that is not empty; a single run knows only STOP, CANCEL, PAUSE and RESUME. False
+// for anything else.
+bool ParseCommand(const std::string& line, bool session, SessionCommand& command);
 
 // Reads up to `size` bytes into `buffer`; returns the count, 0 at the end of input, or a
 // negative number on a read error.
 typedef long (*ReadInputProc)(void* context, char* buffer, size_t size);
 
-// Reads through `read` until the first STOP or CANCEL and sets it as the reason; at the end of
-// input or on a read error sets Stop. The first reason wins: a reason that is already set
-// (by a signal, say) is never replaced. A PAUSE while recording and a RESUME while paused
-// each add one to `pauseChanges`, and the reading goes on.
-void ReadCommandsWith(ReadInputProc read, void* context, StopReason& stopReason,
-                      PauseChanges& pauseChanges);
+// Reads through `read`, queues each command for the main thread (TakeCommands) and wakes
+// it. The end of input or a read error is queued as QUIT; a last line without a line feed
+// still counts. A single run's STOP or CANCEL ends the reading: nothing after it is read.
+void ReadCommandsWith(ReadInputProc read, void* context, bool session);
 
-// The command reader thread's body: ReadCommandsWith on the standard input handle itself,
-// not a C runtime stream, so that the thread holds no runtime lock while it waits and the
-// process can end without it.
-void ReadCommands(StopReason& stopReason, PauseChanges& pauseChanges);
+// The reader thread's body: ReadCommandsWith on the standard input handle itself, not a C
+// runtime stream, so that the thread holds no runtime lock while it waits and the process
+// can end without it.
+void ReadCommands(bool session);
+
+// Moves the commands queued so far, in order, into `commands` (emptied first). Main thread.
+void TakeCommands(std::vector<SessionCommand>& commands);

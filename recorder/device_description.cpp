@@ -1,11 +1,9 @@
 #include "recorder/device_description.h"
 
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "capture/capture_devices.h"
-#include "recorder/platform.h"
+#include "recorder/abandonable_call.h"
 
 struct DeviceDescription {
   // Given before the thread starts, and only read by it.
@@ -13,22 +11,21 @@ struct DeviceDescription {
   ma_device_id id;
   bool named;  // opened by `id`; else the default
 
-  std::mutex mutex;  // guards the rest
-  bool done = false;
+  // The description's thread; its lock guards the rest.
+  std::shared_ptr<AbandonableCall> call = std::make_shared<AbandonableCall>();
   bool described = false;
   CaptureDeviceEntry entry = {"", "", false};
 };
 
-static void Describe(std::shared_ptr<DeviceDescription> description) {
-  KeepStopSignalsFromThisThread();  // the main thread takes them
+static void Describe(DeviceDescription* description, AbandonableCall& call) {
   CaptureDeviceEntry entry = {"", "", false};
   const bool described = DescribeContextCaptureDevice(
       description->context->context, description->named ? &description->id : nullptr, entry);
   entry.isDefault = false;
-  std::lock_guard<std::mutex> lock(description->mutex);
-  description->entry = entry;
-  description->described = described;
-  description->done = true;
+  HandOverUnlessAbandoned(call, [&] {
+    description->entry = entry;
+    description->described = described;
+  });
 }
 
 std::shared_ptr<DeviceDescription> BeginDeviceDescription(const ScopedCaptureDevice& device) {
@@ -39,9 +36,9 @@ std::shared_ptr<DeviceDescription> BeginDeviceDescription(const ScopedCaptureDev
   description->context = device.context;
   description->named = device.device->capture.pID != nullptr;
   description->id = device.device->capture.id;
-  try {
-    std::thread(Describe, description).detach();
-  } catch (const std::system_error&) {
+  if (!StartAbandonableCall(description->call, [description](AbandonableCall& call) {
+        Describe(description.get(), call);
+      })) {
     return nullptr;  // a DEVICE line fewer, rather than a wait on the server here
   }
   return description;
@@ -49,10 +46,11 @@ std::shared_ptr<DeviceDescription> BeginDeviceDescription(const ScopedCaptureDev
 
 bool DeviceDescriptionDone(DeviceDescription& description, CaptureDeviceEntry& entry,
                            bool& described) {
-  std::lock_guard<std::mutex> lock(description.mutex);
-  if (description.done) {
+  std::lock_guard<std::mutex> lock(description.call->mutex);
+  const bool done = description.call->reached == kCallReturned;
+  if (done) {
     entry = description.entry;
     described = description.described;
   }
-  return description.done;
+  return done;
 }

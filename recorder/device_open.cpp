@@ -2,14 +2,12 @@
 
 #include <atomic>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "capture/capture_devices.h"
 #include "capture/device_choice.h"
 #include "capture/sound_server.h"
-#include "recorder/platform.h"
+#include "recorder/abandonable_call.h"
 
 struct DeviceOpening {
   // Given before the thread starts, and only read by it.
@@ -18,9 +16,8 @@ struct DeviceOpening {
   ma_device_config config;
   std::shared_ptr<CaptureContext> server;
 
-  std::mutex mutex;  // guards the rest
-  bool done = false;
-  bool abandoned = false;
+  // The opening's thread; its lock guards the rest.
+  std::shared_ptr<AbandonableCall> call = std::make_shared<AbandonableCall>();
   ma_result result = MA_ERROR;
   std::string foundId;
   ma_device* device = nullptr;
@@ -74,8 +71,7 @@ void ReleaseUnstarted(ma_device* device) {
   }
 }
 
-void Open(std::shared_ptr<DeviceOpening> opening) {
-  KeepStopSignalsFromThisThread();  // the main thread takes them
+void Open(DeviceOpening* opening, AbandonableCall& call) {
   std::shared_ptr<CaptureContext> context;
   ma_device* device = nullptr;
   std::string foundId;
@@ -86,19 +82,16 @@ void Open(std::shared_ptr<DeviceOpening> opening) {
     DescribeCaptureDevice(*device, description);
     description.isDefault = false;
   }
-  std::unique_lock<std::mutex> lock(opening->mutex);
-  if (opening->abandoned) {
-    lock.unlock();
+  const bool handedOver = HandOverUnlessAbandoned(call, [&] {
+    opening->result = result;
+    opening->foundId = foundId;
+    opening->device = device;
+    opening->context = context;
+    opening->description = description;
+  });
+  if (!handedOver) {
     ReleaseUnstarted(device);
-    gOpeningsLeftBehind.fetch_sub(1);
-    return;
   }
-  opening->result = result;
-  opening->foundId = foundId;
-  opening->device = device;
-  opening->context = context;
-  opening->description = description;
-  opening->done = true;
 }
 
 }  // namespace
@@ -112,22 +105,23 @@ std::shared_ptr<DeviceOpening> BeginDeviceOpening(const CaptureCalls& calls,
   opening->request = request;
   opening->config = config;
   opening->server = server;
-  try {
-    std::thread(Open, opening).detach();
-  } catch (const std::system_error&) {
-    Open(opening);  // no thread to spare: open here, unbounded, rather than not at all
+  // The thread holds the opening until it returns, so that one given up on has it still.
+  const bool threaded = StartAbandonableCall(
+      opening->call, [opening](AbandonableCall& call) { Open(opening.get(), call); },
+      &gOpeningsLeftBehind);
+  if (!threaded) {
+    Open(opening.get(), *opening->call);  // no thread to spare: unbounded, rather than not at all
   }
   return opening;
 }
 
 bool DeviceOpeningDone(DeviceOpening& opening) {
-  std::lock_guard<std::mutex> lock(opening.mutex);
-  return opening.done;
+  return StageReached(*opening.call, kCallReturned);
 }
 
 ma_result TakeOpenedDevice(DeviceOpening& opening, ScopedCaptureDevice& device,
                            std::string& foundId) {
-  std::lock_guard<std::mutex> lock(opening.mutex);
+  std::lock_guard<std::mutex> lock(opening.call->mutex);
   foundId = opening.foundId;
   if (opening.result == MA_SUCCESS) {
     device.device = opening.device;
@@ -141,18 +135,15 @@ ma_result TakeOpenedDevice(DeviceOpening& opening, ScopedCaptureDevice& device,
 }
 
 void AbandonDeviceOpening(DeviceOpening& opening) {
+  AbandonCall(*opening.call);
   ma_device* device = nullptr;
   {
-    std::lock_guard<std::mutex> lock(opening.mutex);
-    if (!opening.done) {
-      gOpeningsLeftBehind.fetch_add(1);
-    }
-    opening.abandoned = true;
+    std::lock_guard<std::mutex> lock(opening.call->mutex);
     device = opening.device;
     opening.device = nullptr;
   }
   ReleaseUnstarted(device);
-  std::lock_guard<std::mutex> lock(opening.mutex);
+  std::lock_guard<std::mutex> lock(opening.call->mutex);
   opening.context.reset();
 }
 

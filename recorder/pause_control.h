@@ -1,12 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-// PAUSE and RESUME as the command reader passes them on: it counts each change of state that
-// a command makes (a PAUSE while paused, or a RESUME while recording, is none), so an odd
-// count means paused. The main thread acts on each change at its tick, in order.
-typedef std::atomic<uint32_t> PauseChanges;
+// PAUSE and RESUME as the take hears them (TakeControl): a count of the changes of state that
+// the commands made (a PAUSE while paused, or a RESUME while recording, is none), so an odd
+// count means paused. The take's loop acts on each change at its tick, in order.
 
 enum class PauseStep { None, Paused, Resumed };
 

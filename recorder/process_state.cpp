@@ -5,5 +5,4 @@ StopReason gStopReason(StopValue::None);
 StopReason gTakeStop(StopValue::None);
 std::atomic<bool> gReaderFinished(false);
 CaptureBridge gBridge;
-PauseChanges gPauseChanges(0);
 SessionEnd gSessionEnd = {nullptr, nullptr};

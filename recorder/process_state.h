@@ -3,13 +3,12 @@
 #include <atomic>
 
 #include "capture/capture_bridge.h"
-#include "recorder/pause_control.h"
 #include "recorder/stop_request.h"
 
 // The driver's process-wide state, all in one place. Each item is here, not on the driver's
 // stack, because something may reach it after the session that uses it has gone:
-// - the command reader may still be blocked in a read when the process ends, and writes the
-//   stop reasons, the pause changes and its own end;
+// - the command reader may still be blocked in a read when the process ends, and queues the
+//   commands (command_reader.cpp) and writes its own end;
 // - a signal may come at any time, and sets gStopReason;
 // - the audio library's thread of a device whose release never returned may still call
 //   back, and finds the gate of gBridge closed;
@@ -19,7 +18,7 @@
 struct Session;
 struct Take;
 
-// Ends the whole session (a signal, a logoff, the overlay's close; a single run's reader).
+// Ends the whole session (a signal, a logoff, the overlay's close).
 extern StopReason gStopReason;
 // Ends a session's take in progress; a single run's one take ends with gStopReason.
 extern StopReason gTakeStop;
@@ -27,8 +26,6 @@ extern StopReason gTakeStop;
 extern std::atomic<bool> gReaderFinished;
 // Between the capture callback, the file's writer and the main thread.
 extern CaptureBridge gBridge;
-// How many times PAUSE or RESUME changed the state asked for.
-extern PauseChanges gPauseChanges;
 
 // What the end of the user's session (a logoff) finds: the file must be complete before the
 // system ends the process.

@@ -11,13 +11,14 @@
 #include "recorder/output_path.h"
 #include "recorder/parent_link.h"
 #include "recorder/process_state.h"
+#include "recorder/session_commands.h"
 #include "recorder/take.h"
 #include "recorder/tick_wait.h"
 
 void DrainSessionCommands(Session& session) {
   ResetTickWake();
   std::vector<SessionCommand> commands;
-  TakeSessionCommands(commands);
+  TakeCommands(commands);
   session.pending.insert(session.pending.end(), commands.begin(), commands.end());
 }
 
@@ -132,7 +133,7 @@ void RunSession(Session& session) {
     while (!session.pending.empty() && session.state.phase != SessionPhase::Ended) {
       const SessionCommand command = session.pending.front();
       session.pending.pop_front();
-      ApplySessionStep(session, AdvanceSession(session.state, command.input), command.path);
+      ApplySessionStep(session, ApplyCommand(session.state, nullptr, command.input), command.path);
     }
     if (session.state.phase == SessionPhase::Ended) {
       break;

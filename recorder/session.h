@@ -12,7 +12,7 @@
 #include "recorder/device_follow.h"
 #include "recorder/recorder.h"
 #include "recorder/scoped_audio.h"
-#include "recorder/session_commands.h"
+#include "recorder/command_reader.h"
 #include "recorder/session_state.h"
 
 // The session: from the start to the end of the run. The device, the ring, the reader and

@@ -1,33 +1,20 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <vector>
+#include <cstdint>
 
-#include "recorder/command_reader.h"
 #include "recorder/session_state.h"
+#include "recorder/stop_reason.h"
 
-// The commands of a session as the reader passes them to the main thread.
-struct SessionCommand {
-  SessionInput input;  // Start .. Quit
-  std::string path;    // START's path: the bytes after "START "
+// What a take in progress hears of the commands: its reason to end, and the PAUSE and RESUME
+// that changed the state asked for. Main thread only.
+struct TakeControl {
+  StopReason* stop = nullptr;  // a single run's: the whole run's, which a signal sets too
+  bool pauseAsked = false;     // a PAUSE awaits its RESUME
+  uint32_t pauseChanges = 0;   // odd while paused; the take answers each change in order
 };
 
-// The longest line that is read as a command; a longer one is ignored as a whole.
-constexpr size_t kLongestCommandLine = 65536;
-
-// The command on one line (its line feed removed, one trailing CR tolerated): STOP, CANCEL,
-// PAUSE, RESUME, RELEASE, ARM, QUIT, or START followed by one space and a path that is not
-// empty. False for anything else.
-bool ParseSessionLine(const std::string& line, SessionCommand& command);
-
-// Reads through `read` until the end of input or a read error, hands each command to the
-// main thread (TakeSessionCommands) and wakes it; the end counts as QUIT. A last line
-// without a line feed still counts.
-void ReadSessionCommandsWith(ReadInputProc read, void* context);
-
-// The reader thread's body, on the standard input handle.
-void ReadSessionCommands();
-
-// Moves the commands read so far, in order, into `commands` (emptied first). Main thread.
-void TakeSessionCommands(std::vector<SessionCommand>& commands);
+// What one command or event does, for a single run and a session alike: the session's step
+// (AdvanceSession) and, when the step passes it on, the take's. `take` is null while no take
+// runs. Nothing after the take's reason is its own: a later command changes only the
+// session. Returns the step for the driver to carry out.
+SessionStep ApplyCommand(SessionState& state, TakeControl* take, SessionInput input);

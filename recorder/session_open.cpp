@@ -36,11 +36,7 @@ static void FinishRecordingNow(void* context) {
 
 static void ReadCommandsThenFinish(bool many) {
   KeepStopSignalsFromThisThread();
-  if (many) {
-    ReadSessionCommands();
-  } else {
-    ReadCommands(gStopReason, gPauseChanges);
-  }
+  ReadCommands(many);
   gReaderFinished.store(true);
   WakeTick();
 }
@@ -62,7 +58,7 @@ static bool WaitForOpening(Session& session, Take* take, DeviceOpening& opening,
       },
       [&] {
         return gStopReason.load() != StopValue::None ||
-               (take != nullptr && take->stop->load() != StopValue::None);
+               (take != nullptr && take->control.stop->load() != StopValue::None);
       });
 }
 
@@ -140,7 +136,7 @@ void PrepareSession(Session& session, const CaptureCalls& calls, const CommandLi
   session.follow.device = &session.device;
   session.follow.quiet = true;
   session.follow.bridge = &gBridge;
-  session.state = StartSessionState();
+  session.state = session.many ? StartSessionState() : SingleRunState();
   session.keptUpTo = 0;
   session.idleSince = 0.0;
 }

@@ -10,6 +10,14 @@ SessionState StartSessionState() {
   return state;
 }
 
+SessionState SingleRunState() {
+  SessionState state = StartSessionState();
+  state.phase = SessionPhase::Recording;
+  state.coldTake = true;
+  state.quitAfterTake = true;
+  return state;
+}
+
 static SessionStep NoStep() {
   return SessionStep{false, false, false, false, false, false};
 }

@@ -48,6 +48,9 @@ struct SessionStep {
 // The state of a session whose device is being opened at the start.
 SessionState StartSessionState();
 
+// A single run's: its one take is in progress from the start, and the session ends with it.
+SessionState SingleRunState();
+
 // Applies one input; returns what to do. Inputs that do not apply to the phase change
 // nothing and return an empty step.
 SessionStep AdvanceSession(SessionState& state, SessionInput input);

@@ -56,12 +56,11 @@ int OpenTakeFile(Session& session, Take& take) {
 // Take step, first: what ends the take, and when its wait for audio gives up. A command
 // that comes while a cold take's device opens is the take's.
 void PrepareTake(Session& session, Take& take) {
-  take.stop = session.many ? &gTakeStop : &gStopReason;
+  take.control = TakeControl{};
+  take.control.stop = session.many ? &gTakeStop : &gStopReason;
   if (session.many) {
     gTakeStop.store(StopValue::None);
-    gPauseChanges.store(0);
   }
-  take.pauseAsked = false;
   take.reason = StopValue::Cancel;
   take.noAudioAt = SecondsNow() + kNoAudioSeconds;
 }

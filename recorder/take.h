@@ -12,6 +12,7 @@
 #include "recorder/ring_drop_notice.h"
 #include "recorder/scoped_audio.h"
 #include "recorder/session.h"
+#include "recorder/session_commands.h"
 #include "recorder/speech_events.h"
 #include "recorder/stop_request.h"
 #include "recorder/take_writer.h"
@@ -31,10 +32,9 @@ struct Take {
   LiveHeaderFiles files;  // before the encoder, which writes through it until it is closed
   ScopedEncoder encoder;
   TakeWatch watch;
-  StopReason* stop = nullptr;
+  TakeControl control;         // what the commands ask of it
   uint64_t at = 0;             // the ring's next frame for the file
   uint64_t prerollFrames = 0;  // at the head of the file
-  bool pauseAsked = false;     // a session's PAUSE awaits its RESUME
   StopValue reason = StopValue::Cancel;
   std::shared_ptr<TakeWriter> writer;  // feeds the file from the ring, from `at` on
   double noAudioAt = 0.0;  // when the wait for its first audio gives up, the opening included
@@ -74,8 +74,8 @@ void ShowTakeOverlay(const Session& session, bool shown);
 
 // The take's ticks and waits (take_loop.cpp).
 
-// A session's commands and stop requests during a take, in order, until the take has a
-// reason to end.
+// The commands and stop requests during a take, in order, until the take has a reason to
+// end.
 void PumpSessionInputs(Session& session, Take& take);
 
 // One look at the take's device; a session hears of a loss and a return.

@@ -34,7 +34,7 @@ static void AnswerPauseCommands(CaptureBridge& bridge, Take& take) {
     return;  // lines to ignore, as any unknown line is
   }
   for (;;) {
-    const PauseStep step = NextPauseStep(watch.pause, gPauseChanges.load(), SecondsNow());
+    const PauseStep step = NextPauseStep(watch.pause, take.control.pauseChanges, SecondsNow());
     if (step == PauseStep::None) {
       return;
     }
@@ -67,46 +67,17 @@ static bool WatchTake(StopReason& stopReason, const CaptureBridge& bridge, TakeW
   return false;
 }
 
-// Hands a session's command to the take in progress. Nothing after its end is its own.
-static void PassToTake(Take& take, SessionInput input) {
-  if (take.stop->load() != StopValue::None) {
-    return;
-  }
-  switch (input) {
-    case SessionInput::Cancel:
-      SetReasonOnce(*take.stop, StopValue::Cancel);
-      break;
-    case SessionInput::Pause:
-    case SessionInput::Resume:
-      if (take.pauseAsked != (input == SessionInput::Pause)) {
-        take.pauseAsked = !take.pauseAsked;
-        gPauseChanges.fetch_add(1);
-      }
-      break;
-    default:  // STOP, and QUIT, which ends the take as STOP does
-      SetReasonOnce(*take.stop, StopValue::Stop);
-      break;
-  }
-}
-
-// A session's commands and stop requests during a take, in order, until the take has a
-// reason to end; the commands after that wait for its end. A single run's reader sets the
-// take's reason itself.
+// The commands and stop requests during a take, in order, until the take has a reason to
+// end; the commands after that wait for its end, which a session's next step comes from.
 void PumpSessionInputs(Session& session, Take& take) {
-  if (!session.many) {
-    return;
-  }
   DrainSessionCommands(session);
-  if (gStopReason.load() != StopValue::None &&
-      AdvanceSession(session.state, SessionInput::Quit).passToTake) {
-    PassToTake(take, SessionInput::Quit);
+  if (gStopReason.load() != StopValue::None) {
+    ApplyCommand(session.state, &take.control, SessionInput::Quit);
   }
-  while (take.stop->load() == StopValue::None && !session.pending.empty()) {
+  while (take.control.stop->load() == StopValue::None && !session.pending.empty()) {
     const SessionInput input = session.pending.front().input;
     session.pending.pop_front();
-    if (AdvanceSession(session.state, input).passToTake) {
-      PassToTake(take, input);
-    }
+    ApplyCommand(session.state, &take.control, input);
   }
 }
 
@@ -127,7 +98,7 @@ StopValue RunMainLoop(Session& session, Take& take) {
   int32_t lastReportedLevel = -1;
   for (;;) {
     PumpSessionInputs(session, take);
-    const StopValue reason = take.stop->load();
+    const StopValue reason = take.control.stop->load();
     if (reason != StopValue::None) {
       FeedTakeHereIfNeeded(*take.writer);
       AnswerPauseCommands(bridge, take);  // a PAUSE read before the STOP is answered first
@@ -140,7 +111,7 @@ StopValue RunMainLoop(Session& session, Take& take) {
     ReportRingDropOnce(take.drops, bridge.ring);
     SendSpeechLines(take.speech, bridge.progress);  // the writer sends the AUDIO lines
     AnswerPauseCommands(bridge, take);
-    if (WatchTake(*take.stop, bridge, take.watch)) {
+    if (WatchTake(*take.control.stop, bridge, take.watch)) {
       continue;
     }
     if (!take.watch.pause.paused) {  // while paused the waveform stands still and no level is sent
@@ -175,9 +146,10 @@ FirstFrames WaitForFirstFrames(Session& session, Take& take) {
         FeedTakeHereIfNeeded(*take.writer);
         return TakeWriterPosition(*take.writer) > start;
       },
-      [&] { return take.stop->load() != StopValue::None; });
+      [&] { return take.control.stop->load() != StopValue::None; });
   if (arrived) {
     return FirstFrames::Arrived;
   }
-  return take.stop->load() == StopValue::Cancel ? FirstFrames::Cancelled : FirstFrames::NoAudio;
+  return take.control.stop->load() == StopValue::Cancel ? FirstFrames::Cancelled
+                                                        : FirstFrames::NoAudio;
 }

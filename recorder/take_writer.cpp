@@ -1,13 +1,11 @@
 #include "recorder/take_writer.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "capture/capture.h"
-#include "recorder/platform.h"
+#include "recorder/abandonable_call.h"
 
 // Shared by the writer's thread and the main thread, which may give up on it.
 struct TakeWriter {
@@ -16,12 +14,11 @@ struct TakeWriter {
   AudioStream* stream;
   uint64_t at;  // the writer's own
   std::atomic<uint64_t> position{0};
-  std::atomic<uint64_t> feeds{0};  // feeds finished
-  std::mutex mutex;
-  std::condition_variable changed;
+  std::atomic<uint64_t> feeds{0};                                               // feeds finished
+  std::shared_ptr<AbandonableCall> call = std::make_shared<AbandonableCall>();  // its thread
   bool threaded = false;               // false: the main thread feeds it
   std::atomic<bool> finishing{false};  // the end of the take: the writer feeds the rest
-  bool finished = false;
+  bool finished = false;               // the main thread's, when it feeds it
 };
 
 namespace {
@@ -56,17 +53,13 @@ void WaitForBlock(TakeWriter& writer) {
   });
 }
 
-void WriteTake(std::shared_ptr<TakeWriter> writer) {
-  KeepStopSignalsFromThisThread();  // the main thread takes them
-  while (!writer->finishing.load()) {
-    Feed(*writer);
-    WaitForBlock(*writer);
+void WriteTake(TakeWriter& writer) {
+  while (!writer.finishing.load()) {
+    Feed(writer);
+    WaitForBlock(writer);
   }
-  Feed(*writer);
-  CompleteTakeFile(*writer);
-  std::lock_guard<std::mutex> lock(writer->mutex);
-  writer->finished = true;
-  writer->changed.notify_all();
+  Feed(writer);
+  CompleteTakeFile(writer);
 }
 
 }  // namespace
@@ -79,12 +72,9 @@ std::shared_ptr<TakeWriter> StartTakeWriter(CaptureBridge& bridge, uint64_t at,
   writer->stream = stream;
   writer->at = at;
   writer->position.store(at);
-  try {
-    std::thread(WriteTake, writer).detach();
-    writer->threaded = true;
-  } catch (const std::system_error&) {
-    writer->threaded = false;
-  }
+  // The thread holds the writer: one left to a disk that does not answer has it for good.
+  writer->threaded =
+      StartAbandonableCall(writer->call, [writer](AbandonableCall&) { WriteTake(*writer); });
   return writer;
 }
 
@@ -128,8 +118,8 @@ bool FinishTakeWriter(TakeWriter& writer, std::chrono::milliseconds wait, uint64
     writer.finishing.store(true);
   }
   writer.bridge->ring.arrival.notify_all();
-  std::unique_lock<std::mutex> lock(writer.mutex);
-  if (!writer.changed.wait_for(lock, wait, [&] { return writer.finished; })) {
+  if (!WaitForStage(*writer.call, kCallReturned, std::chrono::steady_clock::now() + wait)) {
+    AbandonCall(*writer.call);
     return false;
   }
   at = writer.at;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "recorder/session_commands.h"
 
 namespace {
 
@@ -28,73 +31,79 @@ long ReadInput(void* context, char* buffer, size_t size) {
   return static_cast<long>(n);
 }
 
+// A single run's reading of `data`: the queued commands, each applied as the main thread
+// does to a take whose reason is `before` at the start.
 StopValue Read(const std::string& data, size_t chunk, StopValue before = StopValue::None,
                bool failAtEnd = false, uint32_t* pauseChanges = nullptr) {
   Input input = {data, chunk, failAtEnd, 0};
+  ReadCommandsWith(ReadInput, &input, false);
+  std::vector<SessionCommand> commands;
+  TakeCommands(commands);
   StopReason reason(before);
-  PauseChanges changes(0);
-  ReadCommandsWith(ReadInput, &input, reason, changes);
+  TakeControl take;
+  take.stop = &reason;
+  SessionState state = SingleRunState();
+  for (const SessionCommand& command : commands) {
+    ApplyCommand(state, &take, command.input);
+  }
   if (pauseChanges != nullptr) {
-    *pauseChanges = changes.load();
+    *pauseChanges = take.pauseChanges;
   }
   return reason.load();
 }
 
-// What the scanner finds in the input itself, before the end of input has its say: None
-// means no command at all, which the reader then turns into Stop.
-Command Scan(const std::string& data, size_t chunk) {
-  CommandScanner scanner = {};
-  for (size_t at = 0; at < data.size(); at += chunk) {
-    const size_t size = std::min(chunk, data.size() - at);
-    size_t used = 0;
-    const Command found = ScanCommandBytes(scanner, data.data() + at, size, used);
-    if (found != Command::None) {
-      return found;
-    }
-    EXPECT_EQ(used, size) << "no command: every byte is scanned";
-  }
-  return FinishCommandBytes(scanner);
+// The first command that a single run's reader queues from the input: Quit when there is
+// none before the end of input.
+SessionInput FirstCommand(const std::string& data, size_t chunk) {
+  Input input = {data, chunk, false, 0};
+  ReadCommandsWith(ReadInput, &input, false);
+  std::vector<SessionCommand> commands;
+  TakeCommands(commands);
+  EXPECT_FALSE(commands.empty());
+  return commands.empty() ? SessionInput::TakeFailed : commands.front().input;
 }
 
-TEST(ScanCommandBytes, Table) {
+TEST(ReadCommands, FirstCommandTable) {
   struct {
     const char* why;
     std::string input;
-    Command found;
+    SessionInput found;
   } cases[] = {
-      {"stop", "STOP\n", Command::Stop},
-      {"cancel", "CANCEL\n", Command::Cancel},
-      {"one trailing CR is removed", "STOP\r\nCANCEL\n", Command::Stop},
-      {"cancel with CR", "CANCEL\r\nSTOP\n", Command::Cancel},
-      {"two CRs are one too many", "STOP\r\r\nCANCEL\n", Command::Cancel},
-      {"a CR alone is no command", "\r\nSTOP\n", Command::Stop},
-      {"last line without a line feed", "CANCEL", Command::Cancel},
-      {"stop as the very last bytes", "noise\nSTOP", Command::Stop},
-      {"a CR at the very end", "noise\nSTOP\r", Command::Stop},
-      {"lower case ignored", "stop\ncancel\nCANCEL\n", Command::Cancel},
-      {"space before ignored", " STOP\nCANCEL\n", Command::Cancel},
-      {"space after ignored", "CANCEL \nSTOP\n", Command::Stop},
-      {"space after stop ignored too", "STOP \nCANCEL\n", Command::Cancel},
-      {"a longer word ignored", "STOPPED\nCANCEL\n", Command::Cancel},
-      {"a command word inside a longer line", "xSTOP\nCANCELx\nSTOP\n", Command::Stop},
-      {"a long line that ends in a command word", "0123456789CANCEL\nSTOP\n", Command::Stop},
-      {"a NUL byte is a byte", std::string("STOP\0\nCANCEL\n", 13), Command::Cancel},
-      {"empty lines ignored", "\n\r\n\nCANCEL\n", Command::Cancel},
-      {"the first command wins", "CANCEL\nSTOP\n", Command::Cancel},
-      {"no command at all", "junk\n", Command::None},
-      {"an unfinished junk line", "junk", Command::None},
-      {"pause", "PAUSE\n", Command::Pause},
-      {"resume with CR", "RESUME\r\n", Command::Resume},
-      {"a word split over two lines is none", "PAUS\nE\nPAUSE\n", Command::Pause},
-      {"pause as the last line without a line feed", "junk\nPAUSE", Command::Pause},
-      {"lower case pause ignored", "pause\nResume\nSTOP\n", Command::Stop},
-      {"a longer word ignored", "PAUSED\nRESUMED\nCANCEL\n", Command::Cancel},
-      {"empty input", "", Command::None},
+      {"stop", "STOP\n", SessionInput::Stop},
+      {"cancel", "CANCEL\n", SessionInput::Cancel},
+      {"one trailing CR is removed", "STOP\r\nCANCEL\n", SessionInput::Stop},
+      {"cancel with CR", "CANCEL\r\nSTOP\n", SessionInput::Cancel},
+      {"two CRs are one too many", "STOP\r\r\nCANCEL\n", SessionInput::Cancel},
+      {"a CR alone is no command", "\r\nSTOP\n", SessionInput::Stop},
+      {"last line without a line feed", "CANCEL", SessionInput::Cancel},
+      {"stop as the very last bytes", "noise\nSTOP", SessionInput::Stop},
+      {"a CR at the very end", "noise\nSTOP\r", SessionInput::Stop},
+      {"lower case ignored", "stop\ncancel\nCANCEL\n", SessionInput::Cancel},
+      {"space before ignored", " STOP\nCANCEL\n", SessionInput::Cancel},
+      {"space after ignored", "CANCEL \nSTOP\n", SessionInput::Stop},
+      {"space after stop ignored too", "STOP \nCANCEL\n", SessionInput::Cancel},
+      {"a longer word ignored", "STOPPED\nCANCEL\n", SessionInput::Cancel},
+      {"a command word inside a longer line", "xSTOP\nCANCELx\nSTOP\n", SessionInput::Stop},
+      {"a long line that ends in a command word", "0123456789CANCEL\nSTOP\n", SessionInput::Stop},
+      {"a NUL byte is a byte", std::string("STOP\0\nCANCEL\n", 13), SessionInput::Cancel},
+      {"empty lines ignored", "\n\r\n\nCANCEL\n", SessionInput::Cancel},
+      {"the first command wins", "CANCEL\nSTOP\n", SessionInput::Cancel},
+      {"no command at all", "junk\n", SessionInput::Quit},
+      {"an unfinished junk line", "junk", SessionInput::Quit},
+      {"pause", "PAUSE\n", SessionInput::Pause},
+      {"resume with CR", "RESUME\r\n", SessionInput::Resume},
+      {"a word split over two lines is none", "PAUS\nE\nPAUSE\n", SessionInput::Pause},
+      {"pause as the last line without a line feed", "junk\nPAUSE", SessionInput::Pause},
+      {"lower case pause ignored", "pause\nResume\nSTOP\n", SessionInput::Stop},
+      {"a longer word ignored", "PAUSED\nRESUMED\nCANCEL\n", SessionInput::Cancel},
+      {"empty input", "", SessionInput::Quit},
+      {"a session's words are none in a single run", "QUIT\nSTART a.wav\nRELEASE\nARM\nCANCEL\n",
+       SessionInput::Cancel},
   };
   for (const auto& c : cases) {
     // A pipe can split a line anywhere: a byte at a time must find the same.
     for (size_t chunk : {c.input.size() + 1, static_cast<size_t>(1), static_cast<size_t>(3)}) {
-      EXPECT_EQ(Scan(c.input, chunk), c.found) << c.why << ", chunks of " << chunk;
+      EXPECT_EQ(FirstCommand(c.input, chunk), c.found) << c.why << ", chunks of " << chunk;
     }
   }
 }
@@ -122,21 +131,6 @@ TEST(ReadCommands, Table) {
   for (const auto& c : cases) {
     EXPECT_EQ(Read(c.input, 4096, c.before, c.failAtEnd), c.after) << c.why;
   }
-}
-
-TEST(ScanCommandBytes, StopsRightAfterTheCommandsLineFeed) {
-  CommandScanner scanner = {};
-  const std::string data = "x\nPAUSE\r\nRESUME\nST";
-  size_t used = 0;
-  EXPECT_EQ(ScanCommandBytes(scanner, data.data(), data.size(), used), Command::Pause);
-  EXPECT_EQ(used, 9u);
-  size_t at = used;
-  EXPECT_EQ(ScanCommandBytes(scanner, data.data() + at, data.size() - at, used), Command::Resume);
-  EXPECT_EQ(used, 7u);
-  at += used;
-  EXPECT_EQ(ScanCommandBytes(scanner, data.data() + at, data.size() - at, used), Command::None);
-  EXPECT_EQ(used, 2u);
-  EXPECT_EQ(ScanCommandBytes(scanner, "OP\n", 3, used), Command::Stop);
 }
 
 TEST(ReadCommands, PauseAndResumeAreCountedAndTheReadingGoesOn) {
@@ -177,10 +171,11 @@ TEST(ReadCommands, LineOfSeveralMegabytesIsIgnoredWhole) {
 TEST(ReadCommands, NothingIsReadPastTheCommand) {
   Input input = {"STOP\n", 1, false, 0};
   input.data += std::string(100, 'x');
-  StopReason reason(StopValue::None);
-  PauseChanges changes(0);
-  ReadCommandsWith(ReadInput, &input, reason, changes);
-  EXPECT_EQ(reason.load(), StopValue::Stop);
+  ReadCommandsWith(ReadInput, &input, false);
+  std::vector<SessionCommand> commands;
+  TakeCommands(commands);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].input, SessionInput::Stop);
   EXPECT_EQ(input.at, 5u);
 }
 

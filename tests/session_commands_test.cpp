@@ -1,4 +1,4 @@
-#include "recorder/session_commands.h"
+#include "recorder/command_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(SessionCommands, ReadsEachLineAsOneCommandOrNone) {
   };
   for (const LineCase& c : cases) {
     SessionCommand command;
-    EXPECT_EQ(ParseSessionLine(c.line, command), c.command) << c.line;
+    EXPECT_EQ(ParseCommand(c.line, true, command), c.command) << c.line;
     if (c.command) {
       EXPECT_EQ(command.input, c.input) << c.line;
       EXPECT_EQ(command.path, c.path) << c.line;
@@ -74,9 +74,9 @@ TEST(SessionCommands, CommandsSplitAcrossReadsComeInOrderAndTheEndIsQuit) {
   }
   input.pieces.push_back("\nSTART two.wav\nCANC");
   input.pieces.push_back("EL");
-  ReadSessionCommandsWith(ReadPiece, &input);
+  ReadCommandsWith(ReadPiece, &input, true);
   std::vector<SessionCommand> got;
-  TakeSessionCommands(got);
+  TakeCommands(got);
   const SessionInput expected[] = {SessionInput::Start, SessionInput::Stop, SessionInput::Start,
                                    SessionInput::Cancel, SessionInput::Quit};
   ASSERT_EQ(got.size(), sizeof expected / sizeof *expected);
@@ -85,7 +85,7 @@ TEST(SessionCommands, CommandsSplitAcrossReadsComeInOrderAndTheEndIsQuit) {
   }
   EXPECT_EQ(got[0].path, "one.wav");
   EXPECT_EQ(got[2].path, "two.wav");
-  TakeSessionCommands(got);
+  TakeCommands(got);
   EXPECT_TRUE(got.empty()) << "each command is taken once";
 }
 

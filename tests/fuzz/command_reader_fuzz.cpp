@@ -1,7 +1,8 @@
-// ReadCommandsWith on any standard input (PAUSE and RESUME included), handed out in reads of any
-// size. The input's bytes come from the front of the fuzzer's data; from its back come the reason
-// already set before the reader starts, whether the input ends or fails, and each read's size. The
-// same data also drives the output queue (see output_queue_check.h).
+// A single run's ReadCommandsWith, its commands applied as the main thread does, on any standard
+// input (PAUSE and RESUME included), handed out in reads of any size. The input's bytes come from
+// the front of the fuzzer's data; from its back come the reason already set before the reader
+// starts, whether the input ends or fails, and each read's size. The same data also drives the
+// output queue (see output_queue_check.h).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "recorder/command_reader.h"
+#include "recorder/session_commands.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/output_queue_check.h"
 
@@ -100,9 +102,16 @@ void CheckCommandReader(const uint8_t* bytes, size_t size) {
   const StopValue before = static_cast<StopValue>(data.ConsumeIntegralInRange<int>(0, 2));
   Input input = {&data, data.ConsumeBool() ? -1L : 0L, std::string(), 0, false};
 
+  ReadCommandsWith(ReadInput, &input, false);
+  std::vector<SessionCommand> commands;
+  TakeCommands(commands);
   StopReason reason(before);
-  PauseChanges pauseChanges(0);
-  ReadCommandsWith(ReadInput, &input, reason, pauseChanges);
+  TakeControl take;
+  take.stop = &reason;
+  SessionState state = SingleRunState();
+  for (const SessionCommand& command : commands) {
+    ApplyCommand(state, &take, command.input);
+  }
   const size_t readByReader = input.handedOut.size();
   const size_t lastReadFrom = input.beforeLastRead;
   const bool endSeen = input.ended;
@@ -116,7 +125,9 @@ void CheckCommandReader(const uint8_t* bytes, size_t size) {
 
   const StopValue want = before != StopValue::None ? before : expected.command;
   FUZZ_CHECK(reason.load() == want, "wrong reason");
-  FUZZ_CHECK(pauseChanges.load() == expected.pauseChanges, "wrong count of pause changes");
+  // A take whose reason came first (a signal) hears no command after it.
+  const uint32_t wantChanges = before != StopValue::None ? 0 : expected.pauseChanges;
+  FUZZ_CHECK(take.pauseChanges == wantChanges, "wrong count of pause changes");
   if (expected.needed == SIZE_MAX) {
     FUZZ_CHECK(endSeen, "returned before the end of input without a command");
   } else {
