@@ -97,8 +97,12 @@ static long ReadFromStandardInput(void*, char* buffer, size_t size) {
   return ReadStandardInput(buffer, size);
 }
 
-void ReadCommands(bool session) {
-  ReadCommandsWith(ReadFromStandardInput, nullptr, session);
+void ReadCommands(const CommandSource& source, bool session) {
+  if (source.read == nullptr) {
+    ReadCommandsWith(ReadFromStandardInput, nullptr, session);
+  } else {
+    ReadCommandsWith(source.read, source.context, session);
+  }
 }
 
 void TakeCommands(std::vector<SessionCommand>& commands) {

@@ -29,15 +29,21 @@ bool ParseCommand(const std::string& line, bool session, SessionCommand& command
 // negative number on a read error.
 typedef long (*ReadInputProc)(void* context, char* buffer, size_t size);
 
+// Where the commands come from: the standard input handle, unless a test gives its own.
+struct CommandSource {
+  ReadInputProc read = nullptr;  // null: standard input
+  void* context = nullptr;
+};
+
 // Reads through `read`, queues each command for the main thread (TakeCommands) and wakes
 // it. The end of input or a read error is queued as QUIT; a last line without a line feed
 // still counts. A single run's STOP or CANCEL ends the reading: nothing after it is read.
 void ReadCommandsWith(ReadInputProc read, void* context, bool session);
 
-// The reader thread's body: ReadCommandsWith on the standard input handle itself, not a C
-// runtime stream, so that the thread holds no runtime lock while it waits and the process
-// can end without it.
-void ReadCommands(bool session);
+// The reader thread's body: ReadCommandsWith on `source`, which is by default the standard
+// input handle itself, not a C runtime stream, so that the thread holds no runtime lock while
+// it waits and the process can end without it.
+void ReadCommands(const CommandSource& source, bool session);
 
 // Moves the commands queued so far, in order, into `commands` (emptied first). Main thread.
 void TakeCommands(std::vector<SessionCommand>& commands);

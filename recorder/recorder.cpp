@@ -61,7 +61,8 @@ static int ReadCommandLine(int argc, char** argv, CommandLine& line) {
 
 // A single run is a session with one take, whose file opens first and which ends the
 // session; --session arms and waits for START.
-int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
+int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls,
+                    const CommandSource& commands) {
   ConfigureStandardStreams();
   CommandLine line;
   int code = ReadCommandLine(argc, argv, line);
@@ -71,6 +72,7 @@ int RunRecorderWith(int argc, char** argv, const CaptureCalls& calls) {
   SetSpokenProtocol(line.protocol);
   Session session;
   PrepareSession(session, calls, line);
+  session.commands = commands;
   Take take;
   Take* first = line.session ? nullptr : &take;
   if (first != nullptr && !FindOutputFile(argc, argv, line.outputIndex, take.path)) {

@@ -23,10 +23,11 @@ struct Session {
   bool many = false;  // --session: takes come with START; otherwise one take from the start
   CaptureBridge* bridge = nullptr;
   ScopedCaptureDevice device;
-  ma_device_config deviceConfig;
+  ma_device_config deviceConfig{};
   DeviceFollow follow;
   SessionState state;
   std::deque<SessionCommand> pending;  // read, not yet acted on
+  CommandSource commands;              // the reader's input
   std::thread reader;
   uint64_t keptUpTo = 0;   // the ring's frame where the last take's file ended
   double idleSince = 0.0;  // when the session last became armed with no take

@@ -34,9 +34,9 @@ static void FinishRecordingNow(void* context) {
   }
 }
 
-static void ReadCommandsThenFinish(bool many) {
+static void ReadCommandsThenFinish(CommandSource source, bool many) {
   KeepStopSignalsFromThisThread();
-  ReadCommands(many);
+  ReadCommands(source, many);
   gReaderFinished.store(true);
   WakeTick();
 }
@@ -157,7 +157,8 @@ int StartSessionLinks(Session& session, Take* take) {
   gSessionEnd.take = take;
   SetSessionEndHandler(FinishRecordingNow, &gSessionEnd);
   try {
-    session.reader = std::thread(ReadCommandsThenFinish, session.many);
+    gReaderFinished.store(false);  // a run's own reader: a test's earlier run had one too
+    session.reader = std::thread(ReadCommandsThenFinish, session.commands, session.many);
   } catch (const std::system_error& error) {
     // Without the reader nothing could ever end the recording: finish the file cleanly and
     // give up, rather than let the process die with a header that was never completed.

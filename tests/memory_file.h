@@ -16,11 +16,12 @@ inline ma_result MemorySeek(ma_vfs* vfs, ma_vfs_file, ma_int64 offset, ma_seek_o
 inline ma_result MemoryTell(ma_vfs* vfs, ma_vfs_file, ma_int64* cursor);
 
 // A file layer that keeps the file in memory and logs every write and seek, and can be
-// made to run out of space.
+// made to run out of space. Each file is kept in `closed` as it is closed.
 struct MemoryFile {
   ma_vfs_callbacks callbacks = {MemoryOpen,  nullptr,    MemoryClose, nullptr,
                                 MemoryWrite, MemorySeek, MemoryTell,  nullptr};
   std::vector<unsigned char> bytes;
+  std::vector<std::vector<unsigned char>> closed;
   size_t cursor = 0;
   size_t capacity = SIZE_MAX;
   std::vector<std::string> log;
@@ -36,7 +37,8 @@ inline ma_result MemoryOpen(ma_vfs* vfs, const char*, ma_uint32, ma_vfs_file* fi
   *file = vfs;
   return MA_SUCCESS;
 }
-inline ma_result MemoryClose(ma_vfs*, ma_vfs_file) {
+inline ma_result MemoryClose(ma_vfs* vfs, ma_vfs_file) {
+  Memory(vfs).closed.push_back(Memory(vfs).bytes);
   return MA_SUCCESS;
 }
 inline ma_result MemoryWrite(ma_vfs* vfs, ma_vfs_file, const void* data, size_t size,
