@@ -2,9 +2,11 @@
 // capture calls with the test back-end as the microphone and the in-memory file layer as the
 // disk, and commands from a script that answers the recorder's lines as a parent would.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -109,9 +111,10 @@ RunResult RunInProcess(const std::vector<std::string>& arguments, const std::vec
   RunResult run;
   Script script;
   script.steps = steps;
-  const std::string folder = ::testing::TempDir();
-  script.outputPath = folder + "orlenda-run-output.txt";
-  const std::string errorPath = folder + "orlenda-run-errors.txt";
+  // Each test process its own files: ctest runs several at once.
+  const std::string stem = ::testing::TempDir() + "orlenda-run-" + std::to_string(getpid());
+  script.outputPath = stem + ".out";
+  const std::string errorPath = stem + ".err";
   std::vector<std::string> words = {"orlenda-recorder"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -144,6 +147,8 @@ RunResult RunInProcess(const std::vector<std::string>& arguments, const std::vec
     }
   }
   run.errors = ReadWholeFile(errorPath);
+  std::remove(script.outputPath.c_str());
+  std::remove(errorPath.c_str());
   run.gaveUp = script.gaveUp.load();
   return run;
 }
