@@ -6,8 +6,8 @@
 enum class AutoStop { None, MaxSeconds, Silence };
 
 struct AutoStopLimits {
-  uint64_t maxFrames;      // the file's most frames; 0 for no limit
-  uint64_t silenceFrames;  // frames without speech, after speech, that end it; 0 for never
+  uint64_t maxFrames = 0;      // the file's most frames; 0 for no limit
+  uint64_t silenceFrames = 0;  // frames without speech, after speech, that end it; 0 for never
 };
 
 // The limits for the options' seconds (0 for off) at `rate` frames a second. A limit is

@@ -16,13 +16,14 @@
 // Keeps the take on a device that delivers: reports the device that records (the DEVICE
 // line), notices one that stops delivering, opens one again, and reports a move to another.
 struct DeviceFollow {
-  const CaptureCalls* calls;
-  DeviceRequest request;    // the device the parent named and was found (pinned), else the default
-  ma_device_config config;  // as for the first opening
-  ScopedCaptureDevice* device;
-  const ScopedEncoder* encoder;  // a device is opened again only while it is open; null armed
-  bool quiet;                    // armed: the device that records is noted, not written
-  CaptureBridge* bridge;
+  const CaptureCalls* calls = nullptr;
+  DeviceRequest request;  // the device the parent named and was found (pinned), else the default
+  ma_device_config config{};  // as for the first opening
+  ScopedCaptureDevice* device = nullptr;
+  const ScopedEncoder* encoder =
+      nullptr;         // a device is opened again only while it is open; null armed
+  bool quiet = false;  // armed: the device that records is noted, not written
+  CaptureBridge* bridge = nullptr;
   DeviceWatch watch;                              // watch.deviceLosses: the gaps of the take
   CaptureDeviceEntry shown;                       // the device of the last DEVICE line
   std::shared_ptr<DeviceOpening> opening;         // an opening under way, or none

@@ -10,8 +10,8 @@
 
 // Which capture device an opening asks for.
 struct DeviceRequest {
-  std::string name;  // an id, else a name (--device's value); empty for the system's default
-  bool pinned;       // that device only: when it is missing the opening fails with MA_NO_DEVICE
+  std::string name;     // an id, else a name (--device's value); empty for the system's default
+  bool pinned = false;  // that device only: when it is missing the opening fails with MA_NO_DEVICE
 };
 
 // One opening of a capture device, made on a thread of its own: the audio library waits with

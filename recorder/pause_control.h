@@ -11,10 +11,10 @@ enum class PauseStep { None, Paused, Resumed };
 // The main thread's side: whether it is paused, and the time spent paused, in seconds of a
 // monotonic clock passed in.
 struct PauseControl {
-  uint32_t seen;  // changes acted on
-  bool paused;
-  double since;          // when the pause began
-  double pausedSeconds;  // of pauses that have ended
+  uint32_t seen = 0;  // changes acted on
+  bool paused = false;
+  double since = 0.0;          // when the pause began
+  double pausedSeconds = 0.0;  // of pauses that have ended
 };
 
 void ResetPauseControl(PauseControl& control);

@@ -30,7 +30,7 @@ extern CaptureBridge gBridge;
 // What the end of the user's session (a logoff) finds: the file must be complete before the
 // system ends the process.
 struct SessionEnd {
-  Session* session;
-  Take* take;  // null while no take runs
+  Session* session = nullptr;
+  Take* take = nullptr;  // null while no take runs
 };
 extern SessionEnd gSessionEnd;

@@ -8,8 +8,8 @@
 // stalled for longer than the ring holds): each run of them is a gap in the file, and the
 // first one is said once in a WARNING (under protocol 2). Main thread only.
 struct RingDropNotice {
-  uint64_t runsBefore;  // the ring's drop runs when the take began
-  bool reported;
+  uint64_t runsBefore = 0;  // the ring's drop runs when the take began
+  bool reported = false;
 };
 
 void BeginRingDropNotice(RingDropNotice& notice, const CaptureRing& ring);

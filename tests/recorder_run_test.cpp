@@ -324,7 +324,7 @@ TEST(SessionRun, TakesBetweenArmedTimes) {
   const std::string third = Path("orlenda-run-third");
   const RunResult run =
       RunInProcess({"--session", "--protocol", "2", "--no-overlay", "--pre-roll", "200"},
-                   {{"ARMED\n", "START " + first + "\n", 400},
+                   {{"ARMED\n", "START " + first + "\n", 700},
                     {"READY\n", "STOP\n"},
                     {"STOPPED " + first + "\n", "START bad\rpath\nSTART " + second + "\n"},
                     {"READY\n", "CANCEL\n"},
