@@ -53,6 +53,12 @@
 #                          (bench/speech_detector_bench.cpp, target <= 0.03 s) and memory.
 #                          --duration sets the seconds of each run. --only picks native,
 #                          overlay, wine.
+#     --baseline-linux-build DIR, --baseline-windows-build DIR
+#                          with --cost: an earlier build of the recorder (a folder with
+#                          orlenda-recorder, or orlenda-recorder.exe) measured beside the
+#                          current one in the same rounds, as rows "native (baseline)",
+#                          "overlay (baseline)" and "wine (baseline)", and per program the
+#                          current build against it (CPU <= 1.05x, memory <= +0.3 MB)
 #     --formats            instead: what each file format costs (bench/formats_bench.py):
 #                          bytes per minute of speech and of a tone, CPU per minute, and
 #                          STOP -> STOPPED, for WAV, FLAC and Opus at 24 kbit/s; Opus's CPU
@@ -81,6 +87,8 @@ stream=0
 cost=0
 formats=0
 tmpfs=0
+baseline_linux_build=""
+baseline_windows_build=""
 bench_args=()
 formats_args=()
 soak_args=()
@@ -91,6 +99,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --linux-build) linux_build=${2:?}; shift 2 ;;
     --windows-build) windows_build=${2:?}; shift 2 ;;
+    --baseline-linux-build) baseline_linux_build=$(absolute "${2:?}"); shift 2 ;;
+    --baseline-windows-build) baseline_windows_build=$(absolute "${2:?}"); shift 2 ;;
     --rebuild) rebuild=1; shift ;;
     --keep) keep=$(absolute "${2:?}"); shift 2 ;;
     --only) only=${2:?}; shift 2 ;;
@@ -126,6 +136,12 @@ linux_build=$(pick_build "$linux_build" build/linux build/bench-linux orlenda-re
 windows_build=$(pick_build "$windows_build" build/windows build/bench-windows orlenda-recorder.exe)
 wants native || wants overlay || linux_build=""
 wants wine || windows_build=""
+if [ "$cost" = 0 ] && [ -n "$baseline_linux_build$baseline_windows_build" ]; then
+  echo "bench: a baseline build is measured only with --cost" >&2
+  exit 2
+fi
+wants native || wants overlay || baseline_linux_build=""
+wants wine || baseline_windows_build=""
 
 # Only our own folders are (re)built; the shared ones and the given ones are used as they are.
 case "$linux_build $windows_build" in
@@ -143,7 +159,9 @@ if [ "$linux_build" = "$root/build/bench-linux" ]; then
 fi
 native_exe=${linux_build:+$linux_build/orlenda-recorder}
 windows_exe=${windows_build:+$windows_build/orlenda-recorder.exe}
-for exe in $native_exe $windows_exe; do
+baseline_native_exe=${baseline_linux_build:+$baseline_linux_build/orlenda-recorder}
+baseline_windows_exe=${baseline_windows_build:+$baseline_windows_build/orlenda-recorder.exe}
+for exe in $native_exe $windows_exe $baseline_native_exe $baseline_windows_exe; do
   if [ ! -f "$exe" ]; then
     echo "bench: $exe is missing; build it or pass another folder" >&2
     exit 2
@@ -188,13 +206,16 @@ fi
 
 [ -z "$native_exe" ] || echo "bench: native $native_exe" >&2
 [ -z "$windows_exe" ] || echo "bench: Windows $windows_exe" >&2
+[ -z "$baseline_native_exe" ] || echo "bench: native baseline $baseline_native_exe" >&2
+[ -z "$baseline_windows_exe" ] || echo "bench: Windows baseline $baseline_windows_exe" >&2
 if [ "$cost" = 1 ]; then
   seconds=20
   for ((i = 0; i < ${#bench_args[@]}; i++)); do
     [ "${bench_args[$i]}" = --duration ] && seconds=${bench_args[$((i + 1))]}
   done
   python3 -B bench/cost_bench.py --native-exe "$native_exe" --windows-exe "$windows_exe" \
-    --work "$work" --only "$only" --seconds "$seconds"
+    --work "$work" --only "$only" --seconds "$seconds" \
+    --baseline-native-exe "$baseline_native_exe" --baseline-windows-exe "$baseline_windows_exe"
   exit $?
 fi
 if [ "$formats" = 1 ]; then

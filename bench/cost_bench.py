@@ -22,6 +22,12 @@ bench/speech_detector_bench.cpp, built here natively (and cross-built, run under
 the Windows build is measured) with the builds' optimisation, feeds it 10 minutes of
 generated audio. Target: <= 0.03 s of CPU per minute of audio natively, and its record (all
 the memory it uses) <= 1 MB.
+
+With --baseline-native-exe and --baseline-windows-exe, an earlier build of the recorder runs
+beside the current one in the same rounds (the two swap places every other round), as rows
+"native (baseline)", "overlay (baseline)" and "wine (baseline)"; for each program the current
+build's CPU is set against the baseline's (target <= 1.05x) and its memory too (target <= the
+baseline's + 0.3 MB). The floors are the current build's.
 Standard library only.
 """
 
@@ -42,6 +48,10 @@ OVERLAY_RSS_OVER_MB = 3.0
 WINE_CPU_RATIO = 1.2
 DETECTOR_CPU_S = 0.03
 DETECTOR_BYTES = 1024 * 1024
+# Against a baseline build: the machine's noise between rounds, beyond which a change costs.
+BASELINE_CPU_RATIO = 1.05
+BASELINE_RSS_OVER_MB = 0.3
+BASELINE = " (baseline)"
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 DETECTOR_SOURCES = [os.path.join(ROOT, "bench", "speech_detector_bench.cpp"),
                     os.path.join(ROOT, "capture", "speech_detector.cpp")]
@@ -111,6 +121,17 @@ def verdict(value, limit):
     return "PASS" if value <= limit else "MISS by %.0f %%" % (100.0 * (value - limit) / limit)
 
 
+def in_round(contestants, n):
+    """The order of round n: a baseline swaps places with the build it is set against every
+    other round, so that neither always runs first in a stretch of the machine's load."""
+    order = list(contestants)
+    if n % 2:
+        for i in range(len(order) - 1):
+            if order[i + 1].name == order[i].name + BASELINE:
+                order[i], order[i + 1] = order[i + 1], order[i]
+    return order
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -120,6 +141,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=20.0)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--baseline-native-exe", default="")
+    parser.add_argument("--baseline-windows-exe", default="")
     args = parser.parse_args()
     only = args.only.split(",")
     wine = os.environ.get("WINE", "/usr/lib/wine/wine64")
@@ -127,10 +150,15 @@ def main():
     if args.native_exe and ("native" in only or "overlay" in only):
         floor = os.path.join(os.path.dirname(args.native_exe), "orlenda-capture-floor")
         contestants.append(Contestant("floor", lambda p: [floor, p], stop=b"x"))
-        contestants.append(Contestant("native", lambda p: [args.native_exe, "--output", p]))
-        if "overlay" in only and os.environ.get("DISPLAY"):
-            contestants.append(Contestant("overlay", lambda p: [args.native_exe, "--output", p],
-                                          display=True))
+        for name, display in (("native", False), ("overlay", True)):
+            if display and not ("overlay" in only and os.environ.get("DISPLAY")):
+                continue
+            contestants.append(Contestant(name, lambda p: [args.native_exe, "--output", p],
+                                          display=display))
+            if args.baseline_native_exe:
+                contestants.append(Contestant(
+                    name + BASELINE, lambda p: [args.baseline_native_exe, "--output", p],
+                    display=display))
     if args.windows_exe and "wine" in only:
         floor_exe = os.path.join(os.path.dirname(args.windows_exe), "orlenda-capture-floor.exe")
         contestants.append(Contestant("wine floor",
@@ -138,6 +166,10 @@ def main():
                                       eol=b"\r\n", stop=b"x"))
         contestants.append(Contestant("wine", lambda p: [wine, args.windows_exe, "--output",
                                                          bench.wine_path(p)], eol=b"\r\n"))
+        if args.baseline_windows_exe:
+            contestants.append(Contestant("wine" + BASELINE,
+                                          lambda p: [wine, args.baseline_windows_exe, "--output",
+                                                     bench.wine_path(p)], eol=b"\r\n"))
     if not contestants:
         parser.error("no program to run")
     figures = {c.name: [] for c in contestants}
@@ -145,8 +177,9 @@ def main():
     failed = False
     try:
         for n in range(args.rounds):
-            for c in contestants:
-                path = os.path.join(args.work, "cost-%s-%d.wav" % (c.name.replace(" ", "-"), n))
+            for c in in_round(contestants, n):
+                path = os.path.join(args.work, "cost-%s-%d.wav" % (
+                    c.name.replace(" (", "-").replace(")", "").replace(" ", "-"), n))
                 try:
                     figures[c.name].append(run(c, path, args.seconds))
                 except RuntimeError as error:
@@ -160,10 +193,11 @@ def main():
         if runs:
             med[name] = (statistics.median(r[0] for r in runs),
                          statistics.median(r[1] for r in runs))
-    print("%-12s %14s %18s" % ("program", "CPU s per min", "peak resident MB"))
+    width = max([12] + [len(c.name) for c in contestants])
+    print("%-*s %14s %18s" % (width, "program", "CPU s per min", "peak resident MB"))
     for c in contestants:
         if c.name in med:
-            print("%-12s %14.3f %18.2f" % (c.name, med[c.name][0], med[c.name][1]))
+            print("%-*s %14.3f %18.2f" % (width, c.name, med[c.name][0], med[c.name][1]))
     print()
     if "floor" in med and "native" in med:
         cpu_ratio = med["native"][0] / med["floor"][0]
@@ -186,6 +220,16 @@ def main():
               (ratio, WINE_CPU_RATIO, verdict(ratio, WINE_CPU_RATIO)))
         print("Wine: memory %+.1f MB over the cross-built floor (no target: the README says "
               "what it holds)" % (med["wine"][1] - med["wine floor"][1]))
+    for c in contestants:
+        after, before = med.get(c.name), med.get(c.name + BASELINE)
+        if after and before:
+            ratio = after[0] / before[0]
+            over = after[1] - before[1]
+            print("%s against the baseline: CPU %.2fx (target <= %.2fx): %s; memory %+.2f MB "
+                  "(target <= +%.1f MB): %s" % (c.name, ratio, BASELINE_CPU_RATIO,
+                                                verdict(ratio, BASELINE_CPU_RATIO), over,
+                                                BASELINE_RSS_OVER_MB,
+                                                verdict(over, BASELINE_RSS_OVER_MB)))
     if "floor" in med:
         cpu, size = detector_cost(args.work, "c++", [], "speech-detector-bench")
         print("speech detector, native: %.4f s CPU per minute of audio (target <= %.2f s; the "
