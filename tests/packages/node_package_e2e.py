@@ -203,7 +203,13 @@ class ThePackages(unittest.TestCase):
 
     def test_npm_installs_the_platform_package_that_fits_beside_the_main_one_and_no_other(self):
         self.assertEqual(installed(Scratch.make()), ["orlenda-recorder", "orlenda-recorder-linux-x64"])
-        # As on Windows, and where there is no platform package.
+        # As on Windows, and where there is no platform package: npm's --os and --cpu, which
+        # came with npm 10.1.0 (Debian 12's npm is 9.2, which ignores them).
+        version = subprocess.run([NPM, "--version"], check=True, capture_output=True,
+                                 text=True).stdout.strip()
+        if tuple(int(part) for part in re.findall(r"\d+", version)[:2]) < (10, 1):
+            self.skipTest("npm %s cannot install for another platform (--os, --cpu: npm 10.1)"
+                          % version)
         cases = [(["--os=win32", "--cpu=x64"], ["orlenda-recorder", "orlenda-recorder-win32-x64"]),
                  (["--os=linux", "--cpu=arm64"], ["orlenda-recorder"]),
                  (["--os=darwin", "--cpu=arm64"], ["orlenda-recorder"])]
