@@ -98,11 +98,8 @@ static long ReadFromStandardInput(void*, char* buffer, size_t size) {
 }
 
 void ReadCommands(const CommandSource& source, bool session) {
-  if (source.read == nullptr) {
-    ReadCommandsWith(ReadFromStandardInput, nullptr, session);
-  } else {
-    ReadCommandsWith(source.read, source.context, session);
-  }
+  ReadCommandsWith(source.read != nullptr ? source.read : ReadFromStandardInput, source.context,
+                   session);
 }
 
 void TakeCommands(std::vector<SessionCommand>& commands) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/little_endian.h"
+
 namespace {
 
 // A temporary WAV path that is removed when the test ends.
@@ -28,13 +30,6 @@ struct TempFile {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
   }
 };
-
-uint32_t ReadU32(const std::vector<unsigned char>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t ReadU16(const std::vector<unsigned char>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
 
 // An open encoder on the program's own file layers, the bridge with its ring in a take, and
 // the device stand-in whose user data is the bridge.

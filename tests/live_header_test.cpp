@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "capture/capture.h"
+#include "tests/little_endian.h"
 #include "tests/memory_file.h"
 
 namespace {
-
-uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 // An encoder writing through the live header layer into memory.
 struct Take {
@@ -41,8 +38,8 @@ struct Take {
   uint32_t CheckValid() const {
     const std::vector<unsigned char>& b = memory.bytes;
     EXPECT_GE(b.size(), 44u);
-    const uint32_t data = U32(b, 40);
-    EXPECT_EQ(U32(b, 4), data + 36);
+    const uint32_t data = ReadU32(b, 40);
+    EXPECT_EQ(ReadU32(b, 4), data + 36);
     EXPECT_EQ(data % 2, 0u);
     EXPECT_LE(data + 44u, b.size()) << "the header claims samples that are not on disk";
     EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
@@ -124,7 +121,7 @@ TEST(LiveHeader, AFullDiskLeavesAValidWavOfWhatFitted) {
     EXPECT_TRUE(take.files.writeFailed.load()) << c.why;
     ma_encoder_uninit(&take.encoder);
     const uint32_t fitted = static_cast<uint32_t>(c.capacity - 44);
-    EXPECT_EQ(U32(take.memory.bytes, 40), fitted) << c.why << ": D counts only what fitted";
+    EXPECT_EQ(ReadU32(take.memory.bytes, 40), fitted) << c.why << ": D counts only what fitted";
     EXPECT_EQ(take.memory.bytes.size(), c.capacity) << c.why;
   }
 }

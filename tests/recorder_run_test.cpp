@@ -20,6 +20,7 @@
 #include "recorder/recorder.h"
 #include "tests/captured_streams.h"
 #include "tests/fast_capture_backend.h"
+#include "tests/little_endian.h"
 #include "tests/memory_file.h"
 
 namespace {
@@ -175,10 +176,6 @@ double TakeFigure(const std::vector<std::string>& lines, const std::string& name
   return -1.0;
 }
 
-uint32_t Little32(const std::vector<unsigned char>& bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
-}
-
 std::string Path(const char* name) {
   return ::testing::TempDir() + name;
 }
@@ -226,8 +223,8 @@ TEST_P(SingleRun, EndsAsItsCommandSays) {
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), c.magic);
   if (std::string(c.magic) == "RIFF") {
     // The live header's sizes match what the file holds, and TAKE counts the same frames.
-    EXPECT_EQ(Little32(file, 4), file.size() - 8);
-    EXPECT_EQ(Little32(file, 40), file.size() - 44);
+    EXPECT_EQ(ReadU32(file, 4), file.size() - 8);
+    EXPECT_EQ(ReadU32(file, 40), file.size() - 44);
     EXPECT_NEAR(TakeFigure(run.lines, "seconds"), (file.size() - 44) / 32000.0, 0.0005);
   }
 }
