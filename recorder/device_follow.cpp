@@ -44,18 +44,19 @@ static void TakeOpening(DeviceFollow& follow, double now) {
     return;
   }
   std::string foundId;
-  if (TakeOpenedDevice(*opening, *follow.device, foundId) != MA_SUCCESS) {
+  const OpeningResult result = TakeOpenedDevice(*opening, *follow.device, foundId);
+  if (result.init != MA_SUCCESS) {
     return;  // the next attempt comes at the watch's pace
+  }
+  if (result.start != MA_SUCCESS) {
+    follow.server = follow.device->context;
+    ReleaseCaptureDevice(*follow.device, *follow.bridge, follow.calls->stopDevice);
+    return;
   }
   follow.server.reset();
   follow.bridge->rerouted.store(false);
   follow.bridge->device.store(follow.device->device);
   OpenCaptureGate(*follow.bridge);  // the release closed it
-  if (follow.calls->startDevice(follow.device->device) != MA_SUCCESS) {
-    follow.server = follow.device->context;
-    ReleaseCaptureDevice(*follow.device, *follow.bridge, follow.calls->stopDevice);
-    return;
-  }
   NoteDeviceReopened(follow.watch, now);
 }
 

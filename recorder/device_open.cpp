@@ -8,6 +8,7 @@
 #include "capture/device_choice.h"
 #include "capture/sound_server.h"
 #include "recorder/abandonable_call.h"
+#include "recorder/device_release.h"
 
 struct DeviceOpening {
   // Given before the thread starts, and only read by it.
@@ -18,7 +19,7 @@ struct DeviceOpening {
 
   // The opening's thread; its lock guards the rest.
   std::shared_ptr<AbandonableCall> call = std::make_shared<AbandonableCall>();
-  ma_result result = MA_ERROR;
+  OpeningResult result;
   std::string foundId;
   ma_device* device = nullptr;
   std::shared_ptr<CaptureContext> context;
@@ -64,8 +65,12 @@ ma_result OpenInNewContext(const DeviceOpening& opening, std::shared_ptr<Capture
   return result;
 }
 
-void ReleaseUnstarted(ma_device* device) {
+// On the opening's own thread: nothing waits for it.
+void ReleaseOnThisThread(ma_device* device, ma_result (*stop)(ma_device*), bool started) {
   if (device != nullptr) {
+    if (started) {
+      stop(device);
+    }
     ma_device_uninit(device);
     delete device;
   }
@@ -75,12 +80,20 @@ void Open(DeviceOpening* opening, AbandonableCall& call) {
   std::shared_ptr<CaptureContext> context;
   ma_device* device = nullptr;
   std::string foundId;
-  const ma_result result = OpenInNewContext(*opening, context, device, foundId);
+  OpeningResult result;
+  result.init = OpenInNewContext(*opening, context, device, foundId);
   // Asked here, where a server that stops answering holds up no one.
   CaptureDeviceEntry description = {"", "", false};
   if (device != nullptr) {
     DescribeCaptureDevice(*device, description);
     description.isDefault = false;
+    // Started here too: the start waits for the server as long as the opening does. Its
+    // blocks go nowhere until the caller hands the device to the bridge.
+    result.start = opening->calls.startDevice(device);
+    if (result.start != MA_SUCCESS) {
+      ReleaseOnThisThread(device, opening->calls.stopDevice, false);
+      device = nullptr;
+    }
   }
   const bool handedOver = HandOverUnlessAbandoned(call, [&] {
     opening->result = result;
@@ -90,7 +103,7 @@ void Open(DeviceOpening* opening, AbandonableCall& call) {
     opening->description = description;
   });
   if (!handedOver) {
-    ReleaseUnstarted(device);
+    ReleaseOnThisThread(device, opening->calls.stopDevice, true);
   }
 }
 
@@ -119,32 +132,38 @@ bool DeviceOpeningDone(DeviceOpening& opening) {
   return StageReached(*opening.call, kCallReturned);
 }
 
-ma_result TakeOpenedDevice(DeviceOpening& opening, ScopedCaptureDevice& device,
-                           std::string& foundId) {
+OpeningResult TakeOpenedDevice(DeviceOpening& opening, ScopedCaptureDevice& device,
+                               std::string& foundId) {
   std::lock_guard<std::mutex> lock(opening.call->mutex);
   foundId = opening.foundId;
-  if (opening.result == MA_SUCCESS) {
-    device.device = opening.device;
+  if (opening.result.init == MA_SUCCESS) {
     device.context = opening.context;
+    opening.context.reset();
+  }
+  if (opening.device != nullptr) {
+    device.device = opening.device;
     device.description = opening.description;
     device.initialised = true;
     opening.device = nullptr;
-    opening.context.reset();
   }
   return opening.result;
 }
 
 void AbandonDeviceOpening(DeviceOpening& opening) {
   AbandonCall(*opening.call);
-  ma_device* device = nullptr;
+  ScopedCaptureDevice device;
+  ma_result (*stop)(ma_device*) = nullptr;
   {
     std::lock_guard<std::mutex> lock(opening.call->mutex);
-    device = opening.device;
+    device.device = opening.device;
+    device.context = opening.context;
+    device.initialised = opening.device != nullptr;
+    stop = opening.calls.stopDevice;
     opening.device = nullptr;
+    opening.context.reset();
   }
-  ReleaseUnstarted(device);
-  std::lock_guard<std::mutex> lock(opening.call->mutex);
-  opening.context.reset();
+  // A started device, whose stop may wait on a server that stopped answering.
+  ReleaseStartedDevice(device, stop);
 }
 
 int OpeningsLeftBehind() {

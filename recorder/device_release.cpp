@@ -13,17 +13,13 @@ std::atomic<int> gReleasesLeftBehind(0);
 // The call's stage once the device's stop has returned: the capture gate may close.
 const int kStopped = 1;
 
-}  // namespace
+typedef std::chrono::steady_clock Clock;
 
-bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
-                          ma_result (*stop)(ma_device*)) {
-  if (!device.initialised) {
-    CloseCaptureGate(bridge, std::chrono::steady_clock::now() + kBlockWriteWait);
-    device.close();
-    return true;
-  }
-  typedef std::chrono::steady_clock Clock;
-  const Clock::time_point start = Clock::now();
+// Hands the device and its context to a thread that stops and uninitialises it; the holder
+// is empty afterwards. Null when no thread could be had: the device is then stopped here, and
+// the caller closes it.
+std::shared_ptr<AbandonableCall> StartRelease(ScopedCaptureDevice& device,
+                                              ma_result (*stop)(ma_device*)) {
   std::shared_ptr<AbandonableCall> release = std::make_shared<AbandonableCall>();
   ma_device* handle = device.device;
   std::shared_ptr<CaptureContext> context = device.context;
@@ -42,16 +38,47 @@ bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
   if (!threaded) {
     // No thread to spare: release here, unbounded, rather than not at all.
     stop(device.device);
-    CloseCaptureGate(bridge, Clock::now() + kBlockWriteWait);
-    device.close();
-    return true;
+    return nullptr;
   }
   device.device = nullptr;
   device.context.reset();
   device.initialised = false;
+  return release;
+}
+
+}  // namespace
+
+bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
+                          ma_result (*stop)(ma_device*)) {
+  const Clock::time_point start = Clock::now();
+  std::shared_ptr<AbandonableCall> release;
+  if (device.initialised) {
+    release = StartRelease(device, stop);
+  }
+  if (!release) {
+    CloseCaptureGate(bridge, Clock::now() + kBlockWriteWait);
+    device.close();
+    return true;
+  }
   // The blocks that the device still delivers while it stops belong to the take.
   WaitForStage(*release, kStopped, start + kDeviceStopWait);
   CloseCaptureGate(bridge, start + kBlockWriteWait);
+  if (WaitForStage(*release, kCallReturned, start + kDeviceReleaseWait)) {
+    return true;
+  }
+  return AbandonCall(*release);
+}
+
+bool ReleaseStartedDevice(ScopedCaptureDevice& device, ma_result (*stop)(ma_device*)) {
+  const Clock::time_point start = Clock::now();
+  std::shared_ptr<AbandonableCall> release;
+  if (device.initialised) {
+    release = StartRelease(device, stop);
+  }
+  if (!release) {
+    device.close();
+    return true;
+  }
   if (WaitForStage(*release, kCallReturned, start + kDeviceReleaseWait)) {
     return true;
   }

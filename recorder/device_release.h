@@ -23,5 +23,9 @@ constexpr std::chrono::milliseconds kDeviceReleaseWait(500);
 bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
                           ma_result (*stop)(ma_device*));
 
+// The same for a device that the bridge never named (an opening given up after it started),
+// within kDeviceReleaseWait; the capture gate is left alone.
+bool ReleaseStartedDevice(ScopedCaptureDevice& device, ma_result (*stop)(ma_device*));
+
 // How many releases were left behind and have not returned yet.
 int ReleasesLeftBehind();

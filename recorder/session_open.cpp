@@ -62,9 +62,9 @@ static bool WaitForOpening(Session& session, Take* take, DeviceOpening& opening,
       });
 }
 
-// Session step: opens and starts the capture device into the ring. The opening runs on a
-// thread of its own, so that a sound server that accepts the connection and never answers
-// cannot hold up the stop requests; it obeys the wait for the first audio (`deadline`).
+// Session step: opens and starts the capture device into the ring. The opening and the start
+// run on a thread of their own, so that a sound server that accepts the connection and never
+// answers cannot hold up the stop requests; it obeys the wait for the first audio (`deadline`).
 // Returns 0, or the code of a run that ends; `take`'s file, if one is open, is closed and
 // deleted on a failure. An ARM that fails says nothing: the device watch tries again, and
 // warns as for a lost device.
@@ -77,7 +77,7 @@ int OpenSessionDevice(Session& session, Take* take, double deadline, bool report
       BeginDeviceOpening(calls, {named, false}, session.deviceConfig, nullptr);
   const bool done = WaitForOpening(session, take, *opening, deadline);
   std::string foundId;
-  ma_result result = MA_ERROR;
+  OpeningResult result;
   if (done) {
     result = TakeOpenedDevice(*opening, session.device, foundId);
   } else {
@@ -87,14 +87,13 @@ int OpenSessionDevice(Session& session, Take* take, double deadline, bool report
   EndQuietDeviceOpen(quiet);
   std::string failure = "capture device delivered no audio";
   int code = kExitNoAudio;
-  if (result == MA_SUCCESS) {
+  if (result.init == MA_SUCCESS) {
     // A device the parent named and that was found is the only one recorded from.
     session.follow.request = {foundId, !foundId.empty()};
-    session.bridge->device.store(session.device.device);
-    OpenCaptureGate(*session.bridge);
-    session.bridge->rerouted.store(false);
-    result = calls.startDevice(session.device.device);
-    if (result == MA_SUCCESS) {
+    if (result.start == MA_SUCCESS) {
+      session.bridge->device.store(session.device.device);
+      OpenCaptureGate(*session.bridge);
+      session.bridge->rerouted.store(false);
       if (!named.empty() && foundId.empty()) {
         WriteWarningLine(
             ("capture device not found: " + named + "; recording from the default microphone")
@@ -103,10 +102,10 @@ int OpenSessionDevice(Session& session, Take* take, double deadline, bool report
       return 0;
     }
     ReleaseCaptureDevice(session.device, *session.bridge, calls.stopDevice);
-    failure = WithResult("capture device start failed: ", result);
+    failure = WithResult("capture device start failed: ", result.start);
     code = kExitDeviceStart;
   } else if (done) {
-    failure = WithResult("capture device init failed: ", result);
+    failure = WithResult("capture device init failed: ", result.init);
     code = kExitDevice;
   }
   if (take != nullptr) {

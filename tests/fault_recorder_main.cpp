@@ -2,6 +2,8 @@
 // the failure paths that a working audio system and disk never take:
 //   --fail-init CODE       ma_device_init fails with CODE
 //   --fail-start CODE      ma_device_init succeeds, ma_device_start fails with CODE
+//   --hang-start N         the first N device starts go as the library's; every later one
+//                          never returns (a sound server that stopped answering)
 //   --hang-stop            the device's stop at the shut-down never returns
 //   --full-at-stop         from the shut-down's device stop on, every write that would grow
 //                          the file fails as on a full disk (rewrites of the header do not),
@@ -15,6 +17,7 @@
 // Every other argument reaches the recorder unchanged; the seams' are taken out.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +37,8 @@
 
 static ma_result gInitResult = MA_SUCCESS;
 static ma_result gStartResult = MA_SUCCESS;
+static int gStartsBeforeHang = -1;  // never hangs
+static std::atomic<int> gStarts(0);
 static bool gHangStop = false;
 static bool gFullAtStop = false;
 static bool gFailClose = false;
@@ -55,6 +60,13 @@ static ma_result FailingInit(ma_context* context, const ma_device_config* config
 static ma_result FailingStart(ma_device* device) {
   if (gStartResult != MA_SUCCESS) {
     return gStartResult;
+  }
+  if (gStartsBeforeHang >= 0 && gStarts.fetch_add(1) >= gStartsBeforeHang) {
+    std::fputs("fault recorder: a device start that never returns\n", stderr);
+    std::fflush(stderr);
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::hours(1));
+    }
   }
   return ma_device_start(device);
 }
@@ -117,7 +129,7 @@ static ma_result OnInfo(ma_vfs*, ma_vfs_file file, ma_file_info* info) {
 
 // How many arguments from `arg` on are a seam's option and its value; 0 for the recorder's.
 static int SeamArguments(const std::string& arg, bool valueFollows) {
-  if (valueFollows && (arg == "--fail-init" || arg == "--fail-start")) {
+  if (valueFollows && (arg == "--fail-init" || arg == "--fail-start" || arg == "--hang-start")) {
     return 2;
   }
   const char* const kFlags[] = {"--hang-stop",  "--full-at-stop", "--fail-close",
@@ -189,6 +201,8 @@ int main(int argc, char** argv) {
       gInitResult = static_cast<ma_result>(std::atoi(argv[i + 1]));
     } else if (i + 1 < argc && std::strcmp(argv[i], "--fail-start") == 0) {
       gStartResult = static_cast<ma_result>(std::atoi(argv[i + 1]));
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--hang-start") == 0) {
+      gStartsBeforeHang = std::atoi(argv[i + 1]);
     } else if (std::strcmp(argv[i], "--hang-stop") == 0) {
       gHangStop = true;
     } else if (std::strcmp(argv[i], "--full-at-stop") == 0) {

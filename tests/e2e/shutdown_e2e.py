@@ -157,6 +157,29 @@ class FrozenReopen(unittest.TestCase):
             self.assertEqual(code, 0)
 
 
+class HungReopen(unittest.TestCase):
+    def test_stop_while_a_reopened_device_never_starts(self):
+        # The server comes back, the device opens on it, and its start never returns: what a
+        # server that stops answering between the two does. The start may not hold up STOP.
+        server = OwnPulseServer()
+        self.addCleanup(server.close)
+        out = os.path.join(harness.temp_dir(self), "take.wav")
+        rec = harness.Recorder(["--hang-start", "1", "--output", harness.program_path(out)],
+                               exe=harness.FAULT_EXE, env={"XDG_RUNTIME_DIR": server.runtime})
+        self.addCleanup(rec.kill)
+        self.assertEqual(rec.next_line(timeout=20), b"READY" + EOL)
+        self.assertTrue(harness.wait_until(lambda: harness.file_size(out) > 44 + 3200))
+        harness.stop_sound(server.silence)
+        old = server.pid()
+        server.kill()
+        harness.wait_until(lambda: not os.path.exists("/proc/%d" % old), 5)
+        server.start_server()
+        time.sleep(3.0)  # the loss after 1 s, then an opening every half second
+        took = stop_and_time(self, rec, out)
+        self.assertLess(took, FINAL_WITHIN, "STOPPED %.2f s after STOP" % took)
+        self.assertIn(b"a device start that never returns", rec.stderr)
+
+
 class ReleaseOrder(unittest.TestCase):
     def test_no_block_is_written_after_the_file_is_closed(self):
         # A back-end that calls back every millisecond, so that a callback is nearly always

@@ -114,6 +114,9 @@ class CaptureDevice(unittest.TestCase):
             (["--fail-init", "7"], 4, "capture device init failed: 7", "init, positive: no sign"),
             (["--fail-start", "-402"], 5, "capture device start failed: -402", "start, negative"),
             (["--fail-start", "345"], 5, "capture device start failed: 345", "start, positive"),
+            # A server that stops answering between the device's opening and its start.
+            (["--hang-start", "0"], 7, "capture device delivered no audio",
+             "a start that never returns"),
         ]
         for number, (fault, exit_code, line, reason) in enumerate(cases):
             with self.subTest(reason):
@@ -124,7 +127,10 @@ class CaptureDevice(unittest.TestCase):
                 code, stdout, stderr = harness.run(args, stdin=b"STOP\n", exe=harness.FAULT_EXE)
                 self.assertEqual(code, exit_code)
                 self.assertEqual(stdout, b"")
-                self.assertEqual(stderr, b"ERROR " + line.encode() + EOL)
+                # The seam's own notes aside, which the native build's quiet opening hides.
+                said = b"".join(l for l in stderr.splitlines(True)
+                                if not l.startswith(b"fault recorder:"))
+                self.assertEqual(said, b"ERROR " + line.encode() + EOL)
                 # Under Wine a file still held open without sharing cannot be deleted: gone
                 # means closed first, then removed.
                 self.assertFalse(os.path.exists(out), "the file must be closed and removed")
