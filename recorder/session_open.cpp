@@ -7,6 +7,7 @@
 #include "capture/capture_gate.h"
 #include "overlay/overlay.h"
 #include "recorder/command_reader.h"
+#include "recorder/device_follow.h"
 #include "recorder/device_open.h"
 #include "recorder/device_release.h"
 #include "recorder/exit_code.h"
@@ -219,8 +220,10 @@ int CloseSession(Session& session, int code) {
   if (code == 0) {
     SignalShutDownFinished();
   }
-  // The audio library may still be inside a device left behind, or an opening given up.
-  if (ReleasesLeftBehind() > 0 || OpeningsLeftBehind() > 0) {
+  // The audio library may still be inside a device left behind, or an opening given up, or
+  // keep a moved device's old stream open.
+  if (ReleasesLeftBehind() > 0 || OpeningsLeftBehind() > 0 || DeviceWasMoved() ||
+      session.bridge->rerouted.load()) {
     EndProcessAtOnce(code);  // the final line is out: nothing is left to complete
   }
   return code;
