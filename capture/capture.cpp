@@ -17,6 +17,7 @@ void InitCaptureBridge(CaptureBridge& bridge, TakeEncoder* encoder, uint64_t max
   bridge.stream = nullptr;
   bridge.framesCaptured.store(0);
   bridge.rerouted.store(false);
+  bridge.everRerouted.store(false);
   bridge.device.store(nullptr);
 }
 
@@ -107,5 +108,6 @@ void OnCaptureNotification(const ma_device_notification* pNotification) {
   if (bridge != nullptr && pNotification->type == ma_device_notification_type_rerouted &&
       bridge->device.load() == pNotification->pDevice) {
     bridge->rerouted.store(true);
+    bridge->everRerouted.store(true);
   }
 }

@@ -27,6 +27,7 @@ struct CaptureBridge {
   TakeProgress progress;                    // what the main thread reads of it meanwhile
   std::atomic<uint64_t> framesCaptured;     // every frame delivered so far, by every device
   std::atomic<bool> rerouted;               // the library moved the stream to another device
+  std::atomic<bool> everRerouted;           // the same, kept to the end of the run
   // The device whose blocks are the session's: one left behind to a release that has not
   // returned may still call back, and is ignored. Changed only while the gate is closed.
   std::atomic<const ma_device*> device{nullptr};

@@ -1,14 +1,10 @@
 #include "recorder/device_follow.h"
 
-#include <atomic>
-
 #include "capture/capture_gate.h"
 #include "recorder/device_description.h"
 #include "recorder/device_json.h"
 #include "recorder/device_release.h"
 #include "recorder/parent_link.h"
-
-static std::atomic<bool> gDeviceMoved(false);
 
 // Writes the DEVICE line for the device that records now, as its opening or the last answer
 // after a move described it. A back-end that cannot say gives empty fields rather than no
@@ -93,11 +89,8 @@ WatchStep FollowDevice(DeviceFollow& follow, double now) {
   }
   // The system moved the stream (a new default): say so when the device is another one. The
   // back-end is asked on a thread of its own; its answer is looked at in the ticks after.
-  if (follow.bridge->rerouted.exchange(false)) {
-    gDeviceMoved.store(true);
-    if (follow.device->initialised) {
-      follow.describing = BeginDeviceDescription(*follow.device);
-    }
+  if (follow.bridge->rerouted.exchange(false) && follow.device->initialised) {
+    follow.describing = BeginDeviceDescription(*follow.device);
   }
   CaptureDeviceEntry entry = {"", "", false};
   bool described = false;
@@ -118,8 +111,4 @@ void StopDeviceFollow(DeviceFollow& follow) {
     follow.opening.reset();
   }
   follow.server.reset();
-}
-
-bool DeviceWasMoved() {
-  return gDeviceMoved.load();
 }

@@ -42,9 +42,3 @@ WatchStep FollowDevice(DeviceFollow& follow, double now);
 
 // Leaves an opening under way behind: the take ends.
 void StopDeviceFollow(DeviceFollow& follow);
-
-// Whether the system moved a device of this process to a new default. The audio library then
-// keeps the old stream open until the process ends (its WASAPI back-end cannot release it
-// from the move's own notification), and Wine's driver may fault at an orderly end that
-// takes the driver down beside it, after the final line.
-bool DeviceWasMoved();

@@ -46,43 +46,40 @@ std::shared_ptr<AbandonableCall> StartRelease(ScopedCaptureDevice& device,
   return release;
 }
 
-}  // namespace
-
-bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
-                          ma_result (*stop)(ma_device*)) {
+// Both releases; the capture gate is closed on the way when `bridge` is given.
+bool Release(ScopedCaptureDevice& device, CaptureBridge* bridge, ma_result (*stop)(ma_device*)) {
   const Clock::time_point start = Clock::now();
   std::shared_ptr<AbandonableCall> release;
   if (device.initialised) {
     release = StartRelease(device, stop);
   }
   if (!release) {
-    CloseCaptureGate(bridge, Clock::now() + kBlockWriteWait);
+    if (bridge != nullptr) {
+      CloseCaptureGate(*bridge, Clock::now() + kBlockWriteWait);
+    }
     device.close();
     return true;
   }
-  // The blocks that the device still delivers while it stops belong to the take.
-  WaitForStage(*release, kStopped, start + kDeviceStopWait);
-  CloseCaptureGate(bridge, start + kBlockWriteWait);
+  if (bridge != nullptr) {
+    // The blocks that the device still delivers while it stops belong to the take.
+    WaitForStage(*release, kStopped, start + kDeviceStopWait);
+    CloseCaptureGate(*bridge, start + kBlockWriteWait);
+  }
   if (WaitForStage(*release, kCallReturned, start + kDeviceReleaseWait)) {
     return true;
   }
   return AbandonCall(*release);
 }
 
+}  // namespace
+
+bool ReleaseCaptureDevice(ScopedCaptureDevice& device, CaptureBridge& bridge,
+                          ma_result (*stop)(ma_device*)) {
+  return Release(device, &bridge, stop);
+}
+
 bool ReleaseStartedDevice(ScopedCaptureDevice& device, ma_result (*stop)(ma_device*)) {
-  const Clock::time_point start = Clock::now();
-  std::shared_ptr<AbandonableCall> release;
-  if (device.initialised) {
-    release = StartRelease(device, stop);
-  }
-  if (!release) {
-    device.close();
-    return true;
-  }
-  if (WaitForStage(*release, kCallReturned, start + kDeviceReleaseWait)) {
-    return true;
-  }
-  return AbandonCall(*release);
+  return Release(device, nullptr, stop);
 }
 
 int ReleasesLeftBehind() {

@@ -7,7 +7,6 @@
 #include "capture/capture_gate.h"
 #include "overlay/overlay.h"
 #include "recorder/command_reader.h"
-#include "recorder/device_follow.h"
 #include "recorder/device_open.h"
 #include "recorder/device_release.h"
 #include "recorder/exit_code.h"
@@ -220,10 +219,11 @@ int CloseSession(Session& session, int code) {
   if (code == 0) {
     SignalShutDownFinished();
   }
-  // The audio library may still be inside a device left behind, or an opening given up, or
-  // keep a moved device's old stream open.
-  if (ReleasesLeftBehind() > 0 || OpeningsLeftBehind() > 0 || DeviceWasMoved() ||
-      session.bridge->rerouted.load()) {
+  // The audio library may still be inside a device left behind, or an opening given up. After
+  // a move to a new default it keeps the old stream open to the end (its WASAPI back-end
+  // cannot release it from the move's own notification), and Wine's driver may fault at an
+  // orderly end that takes the driver down beside it.
+  if (ReleasesLeftBehind() > 0 || OpeningsLeftBehind() > 0 || session.bridge->everRerouted.load()) {
     EndProcessAtOnce(code);  // the final line is out: nothing is left to complete
   }
   return code;
